@@ -17,7 +17,7 @@ namespace {
 constexpr int frame_count = 24;
 constexpr int frame_width = 1024;
 constexpr int frame_height = 768;
-constexpr int jpeg_quality = 90;
+constexpr int jpeg_quality = 92;
 
 void usage()
 {

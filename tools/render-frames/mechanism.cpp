@@ -137,7 +137,11 @@ void add_web(Scene& scene, const Vec3& axis_point, double x0, double x1, double 
     arm.bevel = 0.035;
     scene.solids.push_back(arm);
 
-    scene.solids.push_back(disc(mid + u * crank_radius, x0, x1, web_arm_radius, steel, 0.035));
+    // Only the outer half of the round end, so its rim is never rounded where it meets the arm.
+    const Vec3 pin = mid + u * crank_radius;
+    Solid end = disc(pin, x0, x1, web_arm_radius, steel, 0.035);
+    end.add(half_space(-u, pin, false));
+    scene.solids.push_back(end);
 }
 
 void add_connecting_rod(Scene& scene, double x, const Vec3& shaft_centre, double pin_angle)
@@ -174,7 +178,7 @@ void add_connecting_rod(Scene& scene, double x, const Vec3& shaft_centre, double
 
     // Piston.
     Solid piston = rod({x, piston_pin.y - piston_skirt, piston_pin.z}, {x, piston_pin.y + piston_crown, piston_pin.z},
-                       piston_radius, aluminium, 0.05);
+                       piston_radius, aluminium, 0.07);
     piston.pattern = Pattern::piston_rings;
     piston.pattern_ref = piston_pin.y + piston_crown;
     scene.solids.push_back(piston);
@@ -270,7 +274,7 @@ Scene build_mechanism(double theta)
     scene.materials[forged_steel] = {{0.07, 0.07, 0.075}, {0.45, 0.45, 0.47}, 40.0, 0.7};
     scene.materials[polished_steel] = {{0.05, 0.05, 0.055}, {0.85, 0.85, 0.87}, 250.0, 1.2};
     scene.materials[bronze] = {{0.25, 0.13, 0.04}, {0.90, 0.60, 0.30}, 70.0, 1.0};
-    scene.materials[aluminium] = {{0.26, 0.265, 0.28}, {0.70, 0.70, 0.72}, 30.0, 0.6};
+    scene.materials[aluminium] = {{0.17, 0.175, 0.185}, {0.78, 0.78, 0.80}, 45.0, 1.0};
 
     // The back shaft's teeth sit half a pitch round so they fall into the front gear's gaps.
     add_shaft(scene, {shaft_gap / 2.0, 1.0, 0.0, 0.0, 0.0}, theta);

@@ -217,13 +217,20 @@ Vec3 studio_reflection(const LightRig& lights, const Vec3& r)
     auto lobe = [&r](const Vec3& towards, double sharpness) {
         return std::exp((dot(r, towards) - 1.0) * sharpness);
     };
-    Vec3 c = Vec3{0.9, 0.92, 1.0} * (0.9 * lobe(normalize({0.1, 1.0, 0.25}), 5.0));
-    c += lights.key.colour * (0.9 * lobe(lights.key.direction, 14.0));
-    c += lights.fill.colour * (1.2 * lobe(lights.fill.direction, 6.0));
-    c += lights.rim.colour * (0.8 * lobe(lights.rim.direction, 10.0));
-    // Faint horizon so grazing reflections are not pitch black.
-    const double horizon = std::exp(-std::abs(r.y) * 5.0);
-    c += Vec3{0.06, 0.055, 0.05} * horizon;
+    // Softboxes: a broad one overhead and tighter ones where the lamps stand.
+    Vec3 c = Vec3{0.9, 0.92, 1.0} * (0.55 * lobe(normalize({0.1, 1.0, 0.25}), 4.0));
+    c += Vec3{1.0, 1.0, 1.0} * (0.9 * lobe(normalize({-0.2, 1.0, 0.4}), 30.0));
+    c += lights.key.colour * (1.4 * lobe(lights.key.direction, 45.0));
+    c += lights.fill.colour * (1.6 * lobe(lights.fill.direction, 12.0));
+    c += lights.rim.colour * (1.2 * lobe(lights.rim.direction, 25.0));
+    // Tall strip beside the camera: the long highlights on upright cylinders.
+    const Vec3 strip = normalize({-0.75, 0.0, 0.65});
+    const double across = r.x * strip.z - r.z * strip.x;
+    c += Vec3{0.95, 0.97, 1.0} * (0.8 * std::exp(-across * across * 40.0) * (dot(r, strip) > 0.0 ? 1.0 : 0.0) *
+                                  std::exp(-std::max(std::abs(r.y) - 0.5, 0.0) * 6.0));
+    // Dim floor fading towards a faint horizon.
+    const double horizon = std::exp(-std::abs(r.y) * 4.0);
+    c += Vec3{0.10, 0.09, 0.08} * horizon;
     return c;
 }
 

@@ -2,7 +2,7 @@
 
 Camera studio_camera(int width, int height)
 {
-    return look_at({-9.45, 9.27, 10.11}, {2.1, 1.2, 0.4}, 38.0, width, height);
+    return look_at({-9.7, 8.95, 9.8}, {1.75, 1.13, -0.2}, 37.0, width, height);
 }
 
 LightRig studio_lights()
