@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+// A decoded picture, immutable once built. Pixels are 32-bit XRGB stored as
+// B, G, R, X bytes: the window surface's own format, so showing a picture
+// never converts it.
+struct Picture {
+  int width = 0;
+  int height = 0;
+  size_t stride = 0;  // bytes from one row to the next
+  const uint8_t* pixels = nullptr;
+
+  uint32_t pixel(int x, int y) const {
+    const uint8_t* p = pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * 4;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16;
+  }
+};
+
+// A shared reference to a decoded picture.
+using IPictureDisp = std::shared_ptr<const Picture>;
+
+struct JpegSource {
+  std::string name;  // the holder's name, for error messages
+  std::span<const uint8_t> bytes;
+};
+
+inline constexpr int kFrameWidth = 1024;
+inline constexpr int kFrameHeight = 768;
+
+// Decodes every source into one shared block of pixels, in parallel on all
+// cores. Each picture must be exactly kFrameWidth x kFrameHeight; any
+// decoding problem, warnings included, raises a PlatformError naming the
+// first failing source ("Image7: ..."), so no half picture ever exists.
+std::vector<IPictureDisp> decode_pictures(std::span<const JpegSource> sources,
+                                          unsigned threads = 0);

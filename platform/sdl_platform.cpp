@@ -1,0 +1,328 @@
+#include "sdl_platform.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+
+#include "busy_count.h"
+#include "picture_record.h"
+
+namespace {
+
+// Classic three-dimensional colours of a sunken edge and a picture area's
+// default background.
+constexpr uint32_t kShadow = 0x808080;
+constexpr uint32_t kHighlight = 0xFFFFFF;
+constexpr uint32_t kDarkShadow = 0x404040;
+constexpr uint32_t kLight = 0xD4D0C8;
+constexpr uint32_t kFace = 0xD4D0C8;
+
+[[noreturn]] void raise_sdl(const char* what) {
+  throw PlatformError(PlatformError::Kind::failure_status,
+                      std::string(what) + ": " + SDL_GetError());
+}
+
+int holder_number(std::string_view name) {
+  constexpr std::string_view prefix = "Image";
+  if (name.substr(0, prefix.size()) != prefix) return 0;
+  int number = 0;
+  const auto digits = name.substr(prefix.size());
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  return ec == std::errc() && end == digits.data() + digits.size() ? number : 0;
+}
+
+// Splits the packed records among the holders, checking each record and that
+// every holder of the description has exactly one.
+std::vector<JpegSource> holder_sources(const WindowDescription& d) {
+  std::vector<bool> listed(d.holders.size() + 1, false);
+  for (auto name : d.holders) {
+    const int number = holder_number(name);
+    if (number < 1 || number > static_cast<int>(d.holders.size()) || listed[number]) {
+      throw PlatformError(PlatformError::Kind::picture,
+                          std::string(name) + ": not a holder of this window");
+    }
+    listed[number] = true;
+  }
+  std::vector<JpegSource> sources;
+  auto rest = d.holder_records;
+  for (size_t i = 1; i <= d.holders.size(); ++i) {
+    std::string name = "Image" + std::to_string(i);
+    size_t size = 0;
+    const auto jpeg = read_picture_record(rest, name, &size);
+    rest = rest.subspan(size);
+    sources.push_back({std::move(name), jpeg});
+  }
+  if (!rest.empty()) {
+    throw PlatformError(PlatformError::Kind::picture,
+                        std::to_string(rest.size()) + " bytes follow the last picture record");
+  }
+  return sources;
+}
+
+void fill_rect(SDL_Surface* s, int x, int y, int w, int h, uint32_t rgb) {
+  SDL_Rect r{x, y, w, h};
+  SDL_FillRect(s, &r, SDL_MapRGB(s->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF));
+}
+
+int16_t shift_state() {
+  const SDL_Keymod mod = SDL_GetModState();
+  return static_cast<int16_t>(((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) |
+                              ((mod & KMOD_ALT) ? 4 : 0));
+}
+
+int16_t button_state(uint32_t sdl_state) {
+  return static_cast<int16_t>(((sdl_state & SDL_BUTTON_LMASK) ? 1 : 0) |
+                              ((sdl_state & SDL_BUTTON_RMASK) ? 2 : 0) |
+                              ((sdl_state & SDL_BUTTON_MMASK) ? 4 : 0));
+}
+
+// Next code point of UTF-8 text, or U+FFFD for a malformed sequence.
+char32_t next_code_point(const unsigned char*& p) {
+  const unsigned char c = *p++;
+  int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+  if (extra < 0) return 0xFFFD;
+  char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+  for (; extra > 0; --extra) {
+    if ((*p & 0xC0) != 0x80) return 0xFFFD;
+    cp = cp << 6 | (*p++ & 0x3F);
+  }
+  return cp;
+}
+
+// The code a typed character gives: its UTF-16 code unit as a signed 16-bit
+// number. A character beyond 16 bits gives U+FFFD, which matches no command.
+int16_t key_code(char32_t cp) {
+  if (cp > 0xFFFF) cp = 0xFFFD;
+  return static_cast<int16_t>(static_cast<uint16_t>(cp));
+}
+
+// Keys that type a control character, which SDL leaves out of its text
+// events. Returns -1 for keys that type nothing.
+int control_code(const SDL_Keysym& key) {
+  switch (key.sym) {
+    case SDLK_ESCAPE: return 27;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return 13;
+    case SDLK_BACKSPACE: return 8;
+    case SDLK_TAB: return 9;
+    default: break;
+  }
+  if ((key.mod & KMOD_CTRL) && !(key.mod & KMOD_ALT) && key.sym >= SDLK_a && key.sym <= SDLK_z) {
+    return key.sym - SDLK_a + 1;
+  }
+  return -1;
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform(const WindowDescription& description)
+    : layout_(form_layout(description)) {
+  // Decode on other threads while SDL opens the display.
+  auto decoded = std::async(std::launch::async, [&description] {
+    const auto sources = holder_sources(description);
+    return decode_pictures(sources);
+  });
+
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+  SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_OVERRIDE);
+  // Only a real display will do: SDL would otherwise fall back to drawing
+  // off screen, and the window would silently show nowhere.
+  const char* display = std::getenv("DISPLAY");
+  const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
+  if (!std::getenv("SDL_VIDEODRIVER")) {
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland" : "x11",
+                            SDL_HINT_OVERRIDE);
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    const std::string why = (display && *display) || wayland
+                                ? std::string(display ? display : "") + " (" + SDL_GetError() + ")"
+                                : "DISPLAY is not set";
+    decoded.wait();
+    throw DisplayUnavailable("cannot open a display: " + why);
+  }
+
+  holders_ = decoded.get();
+
+  const std::string title(description.title);
+  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                             layout_.client_width, layout_.client_height, SDL_WINDOW_HIDDEN);
+  if (!window_) raise_sdl("creating the window");
+  // The surface first: building it may re-create the X window, which would
+  // drop hints written before.
+  surface_ = SDL_GetWindowSurface(window_);
+  if (!surface_) raise_sdl("getting the window surface");
+  set_window_manager_hints();
+  draw_picture_area();
+}
+
+SdlPlatform::~SdlPlatform() {
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void SdlPlatform::set_window_manager_hints() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  // Motif hints: the window may only be moved, and is decorated with a
+  // border and a title but no menu or buttons.
+  enum : unsigned long { functions_flag = 1, decorations_flag = 2, func_move = 4 };
+  enum : unsigned long { decor_border = 2, decor_title = 8 };
+  const unsigned long hints[5] = {functions_flag | decorations_flag, func_move,
+                                  decor_border | decor_title, 0, 0};
+  Display* display = info.info.x11.display;
+  const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, info.info.x11.window, atom, atom, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
+  XFlush(display);
+}
+
+void SdlPlatform::draw_picture_area() {
+  const int w = layout_.picture_width, h = layout_.picture_height, b = layout_.border;
+  fill_rect(surface_, 0, 0, layout_.client_width, layout_.client_height, kFace);
+  // A sunken edge: the outer ring dark at top and left, light at bottom and
+  // right; the inner ring likewise, one shade further in.
+  for (int ring = 0; ring < b; ++ring) {
+    const uint32_t top_left = ring == 0 ? kShadow : kDarkShadow;
+    const uint32_t bottom_right = ring == 0 ? kHighlight : kLight;
+    const int x0 = ring, y0 = ring, x1 = w - 1 - ring, y1 = h - 1 - ring;
+    fill_rect(surface_, x0, y0, x1 - x0, 1, top_left);
+    fill_rect(surface_, x0, y0, 1, y1 - y0, top_left);
+    fill_rect(surface_, x1, y0, 1, y1 - y0 + 1, bottom_right);
+    fill_rect(surface_, x0, y1, x1 - x0 + 1, 1, bottom_right);
+  }
+  picture_dirty_ = true;
+  window_dirty_ = true;
+}
+
+void SdlPlatform::run(FormEvents& form) {
+  form_ = &form;
+  SDL_ShowWindow(window_);
+  present();
+  SDL_Event event;
+  while (SDL_WaitEvent(&event)) {
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+      form.activate();
+      return;
+    }
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+      window_dirty_ = true;
+      present();
+    }
+  }
+  raise_sdl("waiting for the window to become active");
+}
+
+IPictureDisp SdlPlatform::image_picture(int number) {
+  if (number < 1 || number > static_cast<int>(holders_.size())) raise_subscript_error();
+  return holders_[number - 1];
+}
+
+CallStatus SdlPlatform::set_picture1_picture(const IPictureDisp& picture) {
+  picture1_ = picture;
+  picture_dirty_ = true;
+  return CallStatus::ok;
+}
+
+void SdlPlatform::do_events() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) dispatch(event);
+  present();
+}
+
+void SdlPlatform::dispatch(const SDL_Event& event) {
+  const int b = layout_.border;
+  auto inside = [&](int x, int y) {
+    return x >= b && y >= b && x < b + layout_.inside_width && y < b + layout_.visible_inside_height;
+  };
+  switch (event.type) {
+    case SDL_TEXTINPUT: {
+      const auto* p = reinterpret_cast<const unsigned char*>(event.text.text);
+      while (*p) {
+        int16_t code = key_code(next_code_point(p));
+        form_->picture1_key_press(code);
+      }
+      break;
+    }
+    case SDL_KEYDOWN: {
+      const int code = control_code(event.key.keysym);
+      if (code >= 0) {
+        int16_t c = static_cast<int16_t>(code);
+        form_->picture1_key_press(c);
+      }
+      break;
+    }
+    case SDL_MOUSEMOTION:
+      // Moves outside the inside reach the area only while a button pressed
+      // over it is held; they are reported unclamped.
+      if (inside(event.motion.x, event.motion.y) || event.motion.state != 0) {
+        float x = layout_.user_x(event.motion.x - b);
+        float y = layout_.user_y(event.motion.y - b);
+        form_->picture1_mouse_move(button_state(event.motion.state), shift_state(), x, y);
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT && inside(event.button.x, event.button.y)) {
+        // SDL counts the presses of a multiple click: the even ones complete
+        // a double-click.
+        if (event.button.clicks % 2 == 0) {
+          form_->picture1_dbl_click();
+        } else {
+          form_->picture1_click();
+        }
+      }
+      break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) window_dirty_ = true;
+      break;
+    default:
+      break;  // the close request among them: the window has no close box
+  }
+}
+
+void SdlPlatform::present() {
+  if (!picture_dirty_ && !window_dirty_) return;
+  const int b = layout_.border;
+  const SDL_Rect area{b, b, layout_.inside_width, layout_.visible_inside_height};
+  if (picture_dirty_ && picture1_) {
+    const Picture& pic = *picture1_;
+    const int w = std::min(pic.width, area.w), h = std::min(pic.height, area.h);
+    if (surface_->format->format == SDL_PIXELFORMAT_XRGB8888) {
+      auto* dst = static_cast<uint8_t*>(surface_->pixels) + area.y * surface_->pitch + area.x * 4;
+      for (int row = 0; row < h; ++row) {
+        std::memcpy(dst + row * surface_->pitch, pic.pixels + row * pic.stride, size_t(w) * 4);
+      }
+    } else {
+      // Any other screen format: let SDL convert.
+      SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+          const_cast<uint8_t*>(pic.pixels), w, h, 32, static_cast<int>(pic.stride),
+          SDL_PIXELFORMAT_XRGB8888);
+      SDL_Rect to = area;
+      if (!src || SDL_BlitSurface(src, nullptr, surface_, &to) != 0) raise_sdl("drawing the picture");
+      SDL_FreeSurface(src);
+    }
+  }
+  const int status = window_dirty_ ? SDL_UpdateWindowSurface(window_)
+                                   : SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+  if (status != 0) raise_sdl("updating the window");
+  picture_dirty_ = window_dirty_ = false;
+}
+
+void SdlPlatform::busy_count(uint64_t passes) { ::busy_count(passes); }
+
+CallStatus SdlPlatform::cls() {
+  // The form's own drawing surface lies wholly under the picture area, so
+  // there is nothing on screen to clear.
+  return CallStatus::ok;
+}
+
+void SdlPlatform::end_process() {
+  SDL_Quit();
+  std::_Exit(0);
+}
