@@ -3,6 +3,7 @@
 #include "renderer.h"
 #include "studio.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
