@@ -3,13 +3,12 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 
 #include "busy_count.h"
-#include "picture_record.h"
+#include "holders.h"
 
 namespace {
 
@@ -24,43 +23,6 @@ constexpr uint32_t kFace = 0xD4D0C8;
 [[noreturn]] void raise_sdl(const char* what) {
   throw PlatformError(PlatformError::Kind::failure_status,
                       std::string(what) + ": " + SDL_GetError());
-}
-
-int holder_number(std::string_view name) {
-  constexpr std::string_view prefix = "Image";
-  if (name.substr(0, prefix.size()) != prefix) return 0;
-  int number = 0;
-  const auto digits = name.substr(prefix.size());
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  return ec == std::errc() && end == digits.data() + digits.size() ? number : 0;
-}
-
-// Splits the packed records among the holders, checking each record and that
-// every holder of the description has exactly one.
-std::vector<JpegSource> holder_sources(const WindowDescription& d) {
-  std::vector<bool> listed(d.holders.size() + 1, false);
-  for (auto name : d.holders) {
-    const int number = holder_number(name);
-    if (number < 1 || number > static_cast<int>(d.holders.size()) || listed[number]) {
-      throw PlatformError(PlatformError::Kind::picture,
-                          std::string(name) + ": not a holder of this window");
-    }
-    listed[number] = true;
-  }
-  std::vector<JpegSource> sources;
-  auto rest = d.holder_records;
-  for (size_t i = 1; i <= d.holders.size(); ++i) {
-    std::string name = "Image" + std::to_string(i);
-    size_t size = 0;
-    const auto jpeg = read_picture_record(rest, name, &size);
-    rest = rest.subspan(size);
-    sources.push_back({std::move(name), jpeg});
-  }
-  if (!rest.empty()) {
-    throw PlatformError(PlatformError::Kind::picture,
-                        std::to_string(rest.size()) + " bytes follow the last picture record");
-  }
-  return sources;
 }
 
 void fill_rect(SDL_Surface* s, int x, int y, int w, int h, uint32_t rgb) {
