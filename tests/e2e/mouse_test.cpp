@@ -1,0 +1,95 @@
+#include "viewer_test.h"
+
+#include <X11/keysym.h>
+
+namespace {
+
+using MouseTest = ViewerTest;
+
+struct Point {
+  int x, y;
+};
+
+// The frames moved per second of a stretch of `changes` changes seen.
+double frames_per_second(FrameWatch& watch, int changes) {
+  const auto start = Clock::now();
+  for (int i = 0; i < changes; ++i) {
+    if (!watch.next_change(kPatience)) return 0;
+  }
+  return changes / std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST_F(MouseTest, InStepModeEachMoveStepsOneFrame) {
+  wait_until_playing();
+  session_.type(XK_slash);
+  ASSERT_TRUE(watch_.settle(hold_, kPatience)) << "\"/\" did not pause the animation";
+
+  const Point start{500, 400};
+  session_.move_pointer(start.x, start.y);
+  auto settled = watch_.settle(hold_, kPatience);
+  ASSERT_TRUE(settled);
+  EXPECT_TRUE(settled->changes.empty()) << "a move with step mode off only sets the pace";
+
+  session_.click(start.x, start.y);
+  struct Move {
+    const char* what;
+    Point to;
+    int step;
+  };
+  const Move moves[] = {
+      // Nothing to compare with yet: the first move counts as level.
+      {"first move, upwards", {500, 300}, 1},
+      {"down", {500, 450}, 1},
+      {"up", {500, 200}, -1},
+      {"level", {700, 200}, 1},
+      {"up again", {700, 100}, -1},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.what);
+    const auto before = watch_.current(kPatience);
+    ASSERT_TRUE(before);
+    session_.move_pointer(move.to.x, move.to.y);
+    const auto change = watch_.next_change(kPatience);
+    ASSERT_TRUE(change) << "the move did not step";
+    EXPECT_EQ(change->step, move.step);
+    settled = watch_.settle(hold_, kPatience);
+    ASSERT_TRUE(settled);
+    EXPECT_TRUE(settled->changes.empty()) << "more than one step";
+  }
+
+  // A second click (long after the first, so no double-click) leaves step
+  // mode and brings back the paused state: a move steps no more.
+  session_.click(700, 100);
+  session_.move_pointer(400, 500);
+  settled = watch_.settle(hold_, kPatience);
+  ASSERT_TRUE(settled);
+  EXPECT_TRUE(settled->changes.empty());
+  EXPECT_FALSE(session_.wait_for_viewer_exit(0s)) << "the viewer ended";
+}
+
+TEST_F(MouseTest, StepModeFromRunningPausesAndLeavingItResumes) {
+  wait_until_playing();
+  session_.click(500, 400);
+  session_.move_pointer(500, 300);
+  ASSERT_TRUE(watch_.settle(hold_, kPatience)) << "a move in step mode did not pause";
+
+  session_.click(500, 300);
+  EXPECT_TRUE(watch_.next_change(kPatience)) << "leaving step mode did not resume the animation";
+  EXPECT_TRUE(watch_.next_change(kPatience));
+  EXPECT_FALSE(session_.wait_for_viewer_exit(0s)) << "the viewer ended";
+}
+
+TEST_F(MouseTest, MoveNearTopLeftCornerPlaysFasterThanTheStartPace) {
+  wait_until_playing();
+  const double start_pace = frames_per_second(watch_, 8);
+  ASSERT_GT(start_pace, 0);
+
+  // Five pixels into the inside: a delay of about one pass.
+  session_.move_pointer(FrameCatalog::kInsideX + 5, FrameCatalog::kInsideY + 5);
+  ASSERT_TRUE(watch_.next_change(kPatience));
+  const double quick_pace = frames_per_second(watch_, 8);
+  EXPECT_GT(quick_pace, 4 * start_pace) << "start " << start_pace << "/s, after the move "
+                                         << quick_pace << "/s";
+}
+
+}  // namespace
