@@ -71,11 +71,14 @@ void Form1::picture1_key_press(int16_t& key_ascii) {
     platform_.end_program();
   }
   const std::u16string c = char_to_string(static_cast<int32_t>(key_ascii));
-  // Every comparison of a group is made; `|` does not skip any.
+  // Four tests, always all of them and in this order; a later match would
+  // replace an earlier one, though the seven strings all differ.
   if (c == u"-") n = i16(-1);
-  if ((c == u"+") | (c == u",")) n = i16(3);
+  const bool plus = c == u"+", comma = c == u",";
+  if (plus || comma) n = i16(3);
   if (c == u"/") n = i16(-2);
-  if ((c == u"*") | (c == u" ") | (c == u".")) n = i16(2);
+  const bool star = c == u"*", space = c == u" ", period = c == u".";
+  if (star || space || period) n = i16(2);
 }
 
 void Form1::picture1_mouse_move(int16_t /*button*/, int16_t /*shift*/, float& x, float& y) {

@@ -46,7 +46,6 @@ constexpr double gear_x1 = -1.25;
 enum MaterialId : int { steel, forged_steel, polished_steel, bronze, aluminium };
 
 constexpr Vec3 x_axis{1.0, 0.0, 0.0};
-constexpr Vec3 y_axis{0.0, 1.0, 0.0};
 
 // Direction at angle phi around the x axis, measured from +y towards +z.
 Vec3 around_x(double phi) { return {0.0, std::cos(phi), std::sin(phi)}; }
