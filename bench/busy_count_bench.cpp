@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "busy_count.h"
+#include "spread.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ void BM_busy_count(benchmark::State& state) {
 BENCHMARK(BM_busy_count)
     ->ArgName("passes")
     ->Arg(1000001)->Arg(20001)->Arg(1001)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(with_spread);
 
 // The two holds timed alternately, so a change of clock speed during the run
 // hits both alike. Their ratio must be 0.02 within 5 %.
@@ -49,7 +51,8 @@ void BM_hold_ratio(benchmark::State& state) {
     state.SkipWithError(why);
   }
 }
-BENCHMARK(BM_hold_ratio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_hold_ratio)->Unit(benchmark::kMillisecond)
+    ->Apply(with_spread);
 
 }  // namespace
 

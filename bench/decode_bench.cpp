@@ -2,13 +2,13 @@
 #include <sys/mman.h>
 
 #include <chrono>
-#include <cstring>
 #include <thread>
 #include <vector>
 
 #include "form1_description.h"
 #include "holders.h"
 #include "picture.h"
+#include "spread.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ BENCHMARK(BM_decode_all)
     ->ArgName("threads")
     ->Arg(0)->Arg(1)->Arg(2)->Arg(4)
     ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(with_spread);
 
 // The share of decoding spent only faulting in the pixel block: the same
 // size and advice as decode_pictures' block, each page written once.
@@ -62,7 +63,8 @@ void BM_first_touch_pixel_block(benchmark::State& state) {
 BENCHMARK(BM_first_touch_pixel_block)
     ->ArgName("huge_pages")
     ->Arg(1)->Arg(0)
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(with_spread);
 
 }  // namespace
 

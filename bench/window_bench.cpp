@@ -1,16 +1,19 @@
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
-#include <array>
 #include <string>
 
 #include "form1.h"
 #include "form1_description.h"
 #include "sdl_platform.h"
+#include "spread.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -30,6 +33,14 @@ class Activation final : public FormEvents {
 
 std::unique_ptr<SdlPlatform> window;
 std::string skip_reason;
+
+// run() waits for activation without a limit; a window that never becomes
+// active must end the program rather than hang it.
+void activation_timed_out(int) {
+  const char message[] = "window_bench: the window did not become active within 20 s\n";
+  [[maybe_unused]] auto ignored = write(2, message, sizeof message - 1);
+  _exit(1);
+}
 
 // Form1's own loop with the frame delay taken out: busy_count does nothing,
 // and the do_events call that ends pass `passes` leaves Form1's endless loop
@@ -98,7 +109,8 @@ void BM_show_frame(benchmark::State& state) {
     i = (i + 1) % frames.size();
   }
 }
-BENCHMARK(BM_show_frame)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_show_frame)->UseRealTime()->Unit(benchmark::kMicrosecond)
+    ->Apply(with_spread);
 
 // One pass of Form1's playback loop without its delay: apply the command,
 // move, show. Args: window 0 leaves the showing out (no Xvfb needed);
@@ -130,7 +142,8 @@ BENCHMARK(BM_loop_pass)
     ->ArgNames({"window", "commands"})
     ->Args({1, 0})->Args({1, 1})->Args({0, 0})->Args({0, 1})
     ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(with_spread);
 
 }  // namespace
 
@@ -144,7 +157,10 @@ int main(int argc, char** argv) {
     setenv("DISPLAY", xvfb->display().c_str(), 1);
     unsetenv("WAYLAND_DISPLAY");
     window = std::make_unique<SdlPlatform>(form1_description());
+    signal(SIGALRM, activation_timed_out);
+    alarm(20);
     window->run(activation);  // shows the window; returns once it is active
+    alarm(0);
   } catch (const std::exception& e) {
     window.reset();
     skip_reason = std::string("skipped, no Xvfb window: ") + e.what();
