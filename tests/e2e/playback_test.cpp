@@ -9,7 +9,7 @@ TEST_F(PlaybackTest, AdvancesOneFrameAtATimeAndWrapsAround) {
   int checked = 0;
   bool wrapped = false;
   const auto deadline = Clock::now() + 120s;
-  while ((checked < 30 || !wrapped) && Clock::now() < deadline) {
+  while ((checked < 30 || !wrapped) && Clock::now() < deadline && !HasFailure()) {
     const auto change = watch_.next_change(kPatience);
     ASSERT_TRUE(change) << "the animation stopped";
     if (!change->seen_closely) continue;
