@@ -93,6 +93,10 @@ SdlPlatform::SdlPlatform(const WindowDescription& description)
   SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
   SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
   SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_OVERRIDE);
+  // A double-click is two presses within 2 pixels of each other, the usual
+  // desktop rule; SDL's own default of 32 would end the program on two
+  // separate clicks.
+  SDL_SetHintWithPriority(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2", SDL_HINT_OVERRIDE);
   // Only a real display will do: SDL would otherwise fall back to drawing
   // off screen, and the window would silently show nowhere.
   const char* display = std::getenv("DISPLAY");

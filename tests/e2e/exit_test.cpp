@@ -30,6 +30,17 @@ TEST_F(ExitTest, DoubleClickOnThePictureEndsWithStatusZero) {
   expect_clean_exit(session_.wait_for_viewer_exit(kPatience));
 }
 
+TEST_F(ExitTest, TwoClicksApartAreNoDoubleClick) {
+  wait_until_playing();
+  session_.click(300, 300);
+  session_.click(320, 300);
+  // Two single clicks: step mode goes on and off again, and the animation
+  // runs on.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(watch_.next_change(kPatience)) << "the viewer stopped";
+  session_.type(XK_Escape);
+  expect_clean_exit(session_.wait_for_viewer_exit(kPatience));
+}
+
 TEST(NoDisplayTest, ExitsWithStatusTwoAndOneLine) {
   auto env = environment_with(current_environment(), "DISPLAY", std::nullopt);
   env = environment_with(std::move(env), "WAYLAND_DISPLAY", std::nullopt);
