@@ -113,10 +113,20 @@ SdlPlatform::SdlPlatform(const WindowDescription& description)
     throw DisplayUnavailable("cannot open a display: " + why);
   }
 
-  holders_ = decoded.get();
+  try {
+    holders_ = decoded.get();
+    create_window(description.title);
+  } catch (...) {
+    // The destructor does not run for a half-built platform.
+    if (window_) SDL_DestroyWindow(window_);
+    SDL_Quit();
+    throw;
+  }
+}
 
-  const std::string title(description.title);
-  window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+void SdlPlatform::create_window(std::string_view title) {
+  const std::string name(title);
+  window_ = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              layout_.client_width, layout_.client_height, SDL_WINDOW_HIDDEN);
   if (!window_) raise_sdl("creating the window");
   // The surface first: building it may re-create the X window, which would

@@ -3,6 +3,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "form_layout.h"
@@ -43,6 +44,7 @@ class SdlPlatform final : public Platform {
   void end_process() override;
 
  private:
+  void create_window(std::string_view title);
   void dispatch(const SDL_Event& event);
   void set_window_manager_hints();
   void draw_picture_area();
