@@ -272,6 +272,7 @@ class Probe {
 
   // Whether the window's w x h block at (x, y) equals frame 0's block at (fx, fy).
   bool matches(Window win, int x, int y, int w, int h, int fx, int fy) {
+    if (w <= 0 || h <= 0) return false;
     const int errors_before = x_errors;
     XImage* img = XGetImage(dpy_, win, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
                             AllPlanes, ZPixmap);
