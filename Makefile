@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-RUN_PACKAGES := cmake g++ make pkg-config libsdl2-dev libjpeg-dev libx11-dev
+RUN_PACKAGES := cmake g++ make pkg-config libsdl2-dev libjpeg-dev libx11-dev libxext-dev
 TEST_PACKAGES := $(RUN_PACKAGES) xvfb xauth libxtst-dev libgtest-dev libbenchmark-dev
 
 .PHONY: run test build-run build-test deps-run deps-test

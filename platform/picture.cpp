@@ -16,25 +16,23 @@
 namespace {
 
 constexpr size_t kBytesPerPixel = 4;
-constexpr size_t kFrameBytes = size_t{kFrameWidth} * kFrameHeight * kBytesPerPixel;
 
-// One anonymous mapping for all frames: huge pages cut the first-touch page
-// faults that dominate start-up.
-class PixelBlock {
+class PrivatePixelMemory final : public PixelMemory {
  public:
-  explicit PixelBlock(size_t size) : size_(size) {
+  explicit PrivatePixelMemory(size_t size) : size_(size) {
     if (size_ == 0) return;
     void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     madvise(p, size_, MADV_HUGEPAGE);
     data_ = static_cast<uint8_t*>(p);
   }
-  ~PixelBlock() {
+  ~PrivatePixelMemory() override {
     if (data_) munmap(data_, size_);
   }
-  PixelBlock(const PixelBlock&) = delete;
-  PixelBlock& operator=(const PixelBlock&) = delete;
-  uint8_t* data() { return data_; }
+  PrivatePixelMemory(const PrivatePixelMemory&) = delete;
+  PrivatePixelMemory& operator=(const PrivatePixelMemory&) = delete;
+  uint8_t* data() override { return data_; }
+  size_t size() const override { return size_; }
 
  private:
   size_t size_;
@@ -42,7 +40,7 @@ class PixelBlock {
 };
 
 struct Owned {
-  std::shared_ptr<PixelBlock> block;
+  std::shared_ptr<PixelMemory> memory;
   Picture picture;
 };
 
@@ -105,8 +103,15 @@ std::string decode_one(std::span<const uint8_t> bytes, uint8_t* out) {
 
 }  // namespace
 
-std::vector<IPictureDisp> decode_pictures(std::span<const JpegSource> sources, unsigned threads) {
-  auto block = std::make_shared<PixelBlock>(kFrameBytes * sources.size());
+std::shared_ptr<PixelMemory> private_pixel_memory(size_t bytes) {
+  return std::make_shared<PrivatePixelMemory>(bytes);
+}
+
+std::vector<IPictureDisp> decode_pictures(std::span<const JpegSource> sources, unsigned threads,
+                                          std::shared_ptr<PixelMemory> memory) {
+  if (!memory) memory = private_pixel_memory(kFrameBytes * sources.size());
+  if (memory->size() < kFrameBytes * sources.size()) throw std::bad_alloc();
+  uint8_t* const pixels = memory->data();
   std::vector<std::string> errors(sources.size());
 
   // Workers take the next picture from a shared counter, which keeps all
@@ -114,7 +119,7 @@ std::vector<IPictureDisp> decode_pictures(std::span<const JpegSource> sources, u
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < sources.size();) {
-      errors[i] = decode_one(sources[i].bytes, block->data() + i * kFrameBytes);
+      errors[i] = decode_one(sources[i].bytes, pixels + i * kFrameBytes);
     }
   };
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
@@ -133,9 +138,9 @@ std::vector<IPictureDisp> decode_pictures(std::span<const JpegSource> sources, u
   pictures.reserve(sources.size());
   for (size_t i = 0; i < sources.size(); ++i) {
     auto owned = std::make_shared<Owned>();
-    owned->block = block;
+    owned->memory = memory;
     owned->picture = {kFrameWidth, kFrameHeight, size_t{kFrameWidth} * kBytesPerPixel,
-                      block->data() + i * kFrameBytes};
+                      pixels + i * kFrameBytes};
     pictures.emplace_back(owned, &owned->picture);
   }
   return pictures;

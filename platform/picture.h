@@ -33,10 +33,25 @@ struct JpegSource {
 
 inline constexpr int kFrameWidth = 1024;
 inline constexpr int kFrameHeight = 768;
+inline constexpr size_t kFrameBytes = size_t{kFrameWidth} * kFrameHeight * 4;
 
-// Decodes every source into one shared block of pixels, in parallel on all
-// cores. Each picture must be exactly kFrameWidth x kFrameHeight; any
-// decoding problem, warnings included, raises a PlatformError naming the
-// first failing source ("Image7: ..."), so no half picture ever exists.
+// Memory that decoded pictures live in, kFrameBytes each, back to back.
+class PixelMemory {
+ public:
+  virtual ~PixelMemory() = default;
+  virtual uint8_t* data() = 0;
+  virtual size_t size() const = 0;
+};
+
+// Private anonymous memory, on huge pages where the system has them: they
+// cut the first-touch page faults that dominate start-up.
+std::shared_ptr<PixelMemory> private_pixel_memory(size_t bytes);
+
+// Decodes every source into `memory` (or into new private memory), in
+// parallel on all cores. Each picture must be exactly kFrameWidth x
+// kFrameHeight; any decoding problem, warnings included, raises a
+// PlatformError naming the first failing source ("Image7: ..."), so no half
+// picture ever exists.
 std::vector<IPictureDisp> decode_pictures(std::span<const JpegSource> sources,
-                                          unsigned threads = 0);
+                                          unsigned threads = 0,
+                                          std::shared_ptr<PixelMemory> memory = nullptr);

@@ -9,6 +9,7 @@
 
 #include "busy_count.h"
 #include "holders.h"
+#include "x_shm_view.h"
 
 namespace {
 
@@ -23,11 +24,6 @@ constexpr uint32_t kFace = 0xD4D0C8;
 [[noreturn]] void raise_sdl(const char* what) {
   throw PlatformError(PlatformError::Kind::failure_status,
                       std::string(what) + ": " + SDL_GetError());
-}
-
-void fill_rect(SDL_Surface* s, int x, int y, int w, int h, uint32_t rgb) {
-  SDL_Rect r{x, y, w, h};
-  SDL_FillRect(s, &r, SDL_MapRGB(s->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF));
 }
 
 int16_t shift_state() {
@@ -83,10 +79,13 @@ int control_code(const SDL_Keysym& key) {
 
 SdlPlatform::SdlPlatform(const WindowDescription& description)
     : layout_(form_layout(description)) {
-  // Decode on other threads while SDL opens the display.
-  auto decoded = std::async(std::launch::async, [&description] {
+  // Frames go into memory a local X server can read straight from; decoding
+  // runs on other threads while SDL opens the display.
+  shared_memory_ = SharedPixelMemory::create(kFrameBytes * description.holders.size());
+  std::shared_ptr<PixelMemory> memory = shared_memory_;
+  auto decoded = std::async(std::launch::async, [&description, memory] {
     const auto sources = holder_sources(description);
-    return decode_pictures(sources);
+    return decode_pictures(sources, 0, memory);
   });
 
   SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
@@ -129,12 +128,18 @@ void SdlPlatform::create_window(std::string_view title) {
   window_ = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
                              layout_.client_width, layout_.client_height, SDL_WINDOW_HIDDEN);
   if (!window_) raise_sdl("creating the window");
-  // The surface first: building it may re-create the X window, which would
-  // drop hints written before.
-  surface_ = SDL_GetWindowSurface(window_);
-  if (!surface_) raise_sdl("getting the window surface");
-  set_window_manager_hints();
-  draw_picture_area();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  const bool x11 = SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11;
+  if (x11) view_ = XShmView::attach(info.info.x11.display, info.info.x11.window, shared_memory_);
+  if (!view_) {
+    // Drawing through SDL's window surface. The surface first: building it
+    // may re-create the X window, which would drop hints written before.
+    surface_ = SDL_GetWindowSurface(window_);
+    if (!surface_) raise_sdl("getting the window surface");
+    draw_picture_area();
+  }
+  if (x11) set_window_manager_hints(info.info.x11.display, info.info.x11.window);
 }
 
 SdlPlatform::~SdlPlatform() {
@@ -142,36 +147,42 @@ SdlPlatform::~SdlPlatform() {
   SDL_Quit();
 }
 
-void SdlPlatform::set_window_manager_hints() {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+void SdlPlatform::set_window_manager_hints(Display* display, Window window) {
   // Motif hints: the window may only be moved, and is decorated with a
   // border and a title but no menu or buttons.
   enum : unsigned long { functions_flag = 1, decorations_flag = 2, func_move = 4 };
   enum : unsigned long { decor_border = 2, decor_title = 8 };
   const unsigned long hints[5] = {functions_flag | decorations_flag, func_move,
                                   decor_border | decor_title, 0, 0};
-  Display* display = info.info.x11.display;
   const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-  XChangeProperty(display, info.info.x11.window, atom, atom, 32, PropModeReplace,
+  XChangeProperty(display, window, atom, atom, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(hints), 5);
   XFlush(display);
 }
 
+void SdlPlatform::fill(int x, int y, int w, int h, uint32_t rgb) {
+  if (view_) {
+    view_->fill(x, y, w, h, rgb);
+  } else {
+    SDL_Rect r{x, y, w, h};
+    SDL_FillRect(surface_, &r,
+                 SDL_MapRGB(surface_->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF));
+  }
+}
+
 void SdlPlatform::draw_picture_area() {
   const int w = layout_.picture_width, h = layout_.picture_height, b = layout_.border;
-  fill_rect(surface_, 0, 0, layout_.client_width, layout_.client_height, kFace);
+  fill(0, 0, layout_.client_width, layout_.client_height, kFace);
   // A sunken edge: the outer ring dark at top and left, light at bottom and
   // right; the inner ring likewise, one shade further in.
   for (int ring = 0; ring < b; ++ring) {
     const uint32_t top_left = ring == 0 ? kShadow : kDarkShadow;
     const uint32_t bottom_right = ring == 0 ? kHighlight : kLight;
     const int x0 = ring, y0 = ring, x1 = w - 1 - ring, y1 = h - 1 - ring;
-    fill_rect(surface_, x0, y0, x1 - x0, 1, top_left);
-    fill_rect(surface_, x0, y0, 1, y1 - y0, top_left);
-    fill_rect(surface_, x1, y0, 1, y1 - y0 + 1, bottom_right);
-    fill_rect(surface_, x0, y1, x1 - x0 + 1, 1, bottom_right);
+    fill(x0, y0, x1 - x0, 1, top_left);
+    fill(x0, y0, 1, y1 - y0, top_left);
+    fill(x1, y0, 1, y1 - y0 + 1, bottom_right);
+    fill(x0, y1, x1 - x0 + 1, 1, bottom_right);
   }
   picture_dirty_ = true;
   window_dirty_ = true;
@@ -201,6 +212,8 @@ IPictureDisp SdlPlatform::image_picture(int number) {
 }
 
 CallStatus SdlPlatform::set_picture1_picture(const IPictureDisp& picture) {
+  // Drawing with MIT-SHM takes only pictures the server can read.
+  if (view_ && picture && !view_->contains(*picture)) return CallStatus::failure;
   picture1_ = picture;
   picture_dirty_ = true;
   return CallStatus::ok;
@@ -266,27 +279,35 @@ void SdlPlatform::present() {
   if (!picture_dirty_ && !window_dirty_) return;
   const int b = layout_.border;
   const SDL_Rect area{b, b, layout_.inside_width, layout_.visible_inside_height};
-  if (picture_dirty_ && picture1_) {
-    const Picture& pic = *picture1_;
-    const int w = std::min(pic.width, area.w), h = std::min(pic.height, area.h);
-    if (surface_->format->format == SDL_PIXELFORMAT_XRGB8888) {
-      auto* dst = static_cast<uint8_t*>(surface_->pixels) + area.y * surface_->pitch + area.x * 4;
-      for (int row = 0; row < h; ++row) {
-        std::memcpy(dst + row * surface_->pitch, pic.pixels + row * pic.stride, size_t(w) * 4);
+  const Picture* pic = picture1_.get();
+  const int w = pic ? std::min(pic->width, area.w) : 0, h = pic ? std::min(pic->height, area.h) : 0;
+  if (view_) {
+    // The server keeps no copy of the window's pixels: an exposed window is
+    // drawn anew.
+    if (window_dirty_) draw_picture_area();
+    if (pic) view_->put(*pic, area.x, area.y, w, h);
+    view_->sync();
+  } else {
+    if (picture_dirty_ && pic) {
+      if (surface_->format->format == SDL_PIXELFORMAT_XRGB8888) {
+        auto* dst = static_cast<uint8_t*>(surface_->pixels) + area.y * surface_->pitch + area.x * 4;
+        for (int row = 0; row < h; ++row) {
+          std::memcpy(dst + row * surface_->pitch, pic->pixels + row * pic->stride, size_t(w) * 4);
+        }
+      } else {
+        // Any other screen format: let SDL convert.
+        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint8_t*>(pic->pixels), w, h, 32, static_cast<int>(pic->stride),
+            SDL_PIXELFORMAT_XRGB8888);
+        SDL_Rect to = area;
+        if (!src || SDL_BlitSurface(src, nullptr, surface_, &to) != 0) raise_sdl("drawing the picture");
+        SDL_FreeSurface(src);
       }
-    } else {
-      // Any other screen format: let SDL convert.
-      SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
-          const_cast<uint8_t*>(pic.pixels), w, h, 32, static_cast<int>(pic.stride),
-          SDL_PIXELFORMAT_XRGB8888);
-      SDL_Rect to = area;
-      if (!src || SDL_BlitSurface(src, nullptr, surface_, &to) != 0) raise_sdl("drawing the picture");
-      SDL_FreeSurface(src);
     }
+    const int status = window_dirty_ ? SDL_UpdateWindowSurface(window_)
+                                     : SDL_UpdateWindowSurfaceRects(window_, &area, 1);
+    if (status != 0) raise_sdl("updating the window");
   }
-  const int status = window_dirty_ ? SDL_UpdateWindowSurface(window_)
-                                   : SDL_UpdateWindowSurfaceRects(window_, &area, 1);
-  if (status != 0) raise_sdl("updating the window");
   picture_dirty_ = window_dirty_ = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include "form_layout.h"
 #include "platform.h"
 #include "window_description.h"
+#include "x_shm_view.h"
 
 struct SDL_Window;
 struct SDL_Surface;
@@ -46,13 +48,16 @@ class SdlPlatform final : public Platform {
  private:
   void create_window(std::string_view title);
   void dispatch(const SDL_Event& event);
-  void set_window_manager_hints();
+  void set_window_manager_hints(Display* display, unsigned long window);
+  void fill(int x, int y, int w, int h, uint32_t rgb);
   void draw_picture_area();
   void present();
 
   FormLayout layout_;
   std::vector<IPictureDisp> holders_;  // by number: holders_[0] is Image1
   SDL_Window* window_ = nullptr;
+  std::shared_ptr<SharedPixelMemory> shared_memory_;  // null where none could be made
+  std::unique_ptr<XShmView> view_;  // draws on X11 with MIT-SHM; else surface_
   SDL_Surface* surface_ = nullptr;
   FormEvents* form_ = nullptr;
   IPictureDisp picture1_;

@@ -16,6 +16,9 @@ inline constexpr auto kPatience = 30s;
 // A viewer running on its own X server, with its window found.
 class ViewerTest : public ::testing::Test {
  protected:
+  explicit ViewerTest(const std::vector<std::string>& server_options = {})
+      : session_(server_options) {}
+
   void SetUp() override {
     session_.launch_viewer();
     ASSERT_TRUE(session_.wait_for_window(kPatience)) << "no window titled like the viewer's";

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <string>
 
@@ -79,8 +80,26 @@ TEST_F(WindowTest, TitleSizeAndWindowManagerHints) {
   EXPECT_EQ(motif.numbers, (std::vector<long>{3, 4, 10, 0, 0}));
 }
 
-TEST_F(WindowTest, PictureAreaShowsTheFrameUnscaledInsideASunkenBorder) {
+// The viewer draws through MIT-SHM where the server has it, else through
+// SDL's window surface; both must put the same pixels on screen.
+class PictureAreaTest : public ViewerTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  PictureAreaTest()
+      : ViewerTest(GetParam() ? std::vector<std::string>{}
+                              : std::vector<std::string>{"-extension", "MIT-SHM"}) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, PictureAreaTest, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return info.param ? "WithSharedMemory" : "WithoutSharedMemory";
+                         });
+
+TEST_P(PictureAreaTest, ShowsTheFrameUnscaledInsideASunkenBorder) {
   wait_until_playing();
+  // Paused, so that no read can catch a frame half drawn: without MIT-SHM a
+  // frame reaches the server in several requests.
+  session_.type(XK_slash);
+  ASSERT_TRUE(watch_.settle(hold_, kPatience)) << "\"/\" did not pause the animation";
   const auto& catalog = FrameCatalog::get();
 
   // One read is one consistent picture of the window; a read taken while

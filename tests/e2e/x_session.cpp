@@ -149,15 +149,16 @@ void ChildProcess::stop(int signal, Clock::duration grace) {
   pid_ = -1;
 }
 
-XSession::XSession() {
+XSession::XSession(const std::vector<std::string>& server_options) {
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe2 failed");
   // Xvfb chatters about its keymap on every start; keep its words for when
   // it fails.
   FILE* log = std::tmpfile();
-  server_ = ChildProcess::spawn({XVFB_EXE, "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1280x1024x24", "-nolisten", "tcp"},
-                                current_environment(), log ? fileno(log) : -1, fds[1]);
+  std::vector<std::string> command = {XVFB_EXE, "-displayfd", std::to_string(fds[1]), "-screen",
+                                      "0",      "1280x1024x24", "-nolisten", "tcp"};
+  command.insert(command.end(), server_options.begin(), server_options.end());
+  server_ = ChildProcess::spawn(command, current_environment(), log ? fileno(log) : -1, fds[1]);
   close(fds[1]);
 
   // Xvfb writes the display number once it accepts connections.

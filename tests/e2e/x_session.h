@@ -56,7 +56,8 @@ class ChildProcess {
 // on it. Window coordinates are the viewer window's client coordinates.
 class XSession {
  public:
-  XSession();
+  // `server_options` go to Xvfb after the usual ones.
+  explicit XSession(const std::vector<std::string>& server_options = {});
   ~XSession();
   XSession(const XSession&) = delete;
   XSession& operator=(const XSession&) = delete;
