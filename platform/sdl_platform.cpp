@@ -117,10 +117,16 @@ SdlPlatform::SdlPlatform(const WindowDescription& description)
     create_window(description.title);
   } catch (...) {
     // The destructor does not run for a half-built platform.
-    if (window_) SDL_DestroyWindow(window_);
-    SDL_Quit();
+    release();
     throw;
   }
+}
+
+void SdlPlatform::release() {
+  view_.reset();  // its X resources go before SDL closes the display
+  if (window_) SDL_DestroyWindow(window_);
+  window_ = nullptr;
+  SDL_Quit();
 }
 
 void SdlPlatform::create_window(std::string_view title) {
@@ -142,10 +148,7 @@ void SdlPlatform::create_window(std::string_view title) {
   if (x11) set_window_manager_hints(info.info.x11.display, info.info.x11.window);
 }
 
-SdlPlatform::~SdlPlatform() {
-  if (window_) SDL_DestroyWindow(window_);
-  SDL_Quit();
-}
+SdlPlatform::~SdlPlatform() { release(); }
 
 void SdlPlatform::set_window_manager_hints(Display* display, Window window) {
   // Motif hints: the window may only be moved, and is decorated with a

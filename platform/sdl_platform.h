@@ -47,6 +47,7 @@ class SdlPlatform final : public Platform {
 
  private:
   void create_window(std::string_view title);
+  void release();
   void dispatch(const SDL_Event& event);
   void set_window_manager_hints(Display* display, unsigned long window);
   void fill(int x, int y, int w, int h, uint32_t rgb);
