@@ -9,6 +9,7 @@
 
 #include "busy_count.h"
 #include "holders.h"
+#include "typed_keys.h"
 #include "x_shm_view.h"
 
 namespace {
@@ -36,43 +37,6 @@ int16_t button_state(uint32_t sdl_state) {
   return static_cast<int16_t>(((sdl_state & SDL_BUTTON_LMASK) ? 1 : 0) |
                               ((sdl_state & SDL_BUTTON_RMASK) ? 2 : 0) |
                               ((sdl_state & SDL_BUTTON_MMASK) ? 4 : 0));
-}
-
-// Next code point of UTF-8 text, or U+FFFD for a malformed sequence.
-char32_t next_code_point(const unsigned char*& p) {
-  const unsigned char c = *p++;
-  int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-  if (extra < 0) return 0xFFFD;
-  char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-  for (; extra > 0; --extra) {
-    if ((*p & 0xC0) != 0x80) return 0xFFFD;
-    cp = cp << 6 | (*p++ & 0x3F);
-  }
-  return cp;
-}
-
-// The code a typed character gives: its UTF-16 code unit as a signed 16-bit
-// number. A character beyond 16 bits gives U+FFFD, which matches no command.
-int16_t key_code(char32_t cp) {
-  if (cp > 0xFFFF) cp = 0xFFFD;
-  return static_cast<int16_t>(static_cast<uint16_t>(cp));
-}
-
-// Keys that type a control character, which SDL leaves out of its text
-// events. Returns -1 for keys that type nothing.
-int control_code(const SDL_Keysym& key) {
-  switch (key.sym) {
-    case SDLK_ESCAPE: return 27;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    default: break;
-  }
-  if ((key.mod & KMOD_CTRL) && !(key.mod & KMOD_ALT) && key.sym >= SDLK_a && key.sym <= SDLK_z) {
-    return key.sym - SDLK_a + 1;
-  }
-  return -1;
 }
 
 }  // namespace
@@ -235,15 +199,11 @@ void SdlPlatform::dispatch(const SDL_Event& event) {
   };
   switch (event.type) {
     case SDL_TEXTINPUT: {
-      const auto* p = reinterpret_cast<const unsigned char*>(event.text.text);
-      while (*p) {
-        int16_t code = key_code(next_code_point(p));
-        form_->picture1_key_press(code);
-      }
+      for (int16_t code : key_codes_of_text(event.text.text)) form_->picture1_key_press(code);
       break;
     }
     case SDL_KEYDOWN: {
-      const int code = control_code(event.key.keysym);
+      const int code = control_key_code(event.key.keysym.sym, event.key.keysym.mod);
       if (code >= 0) {
         int16_t c = static_cast<int16_t>(code);
         form_->picture1_key_press(c);
