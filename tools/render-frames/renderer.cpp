@@ -281,10 +281,10 @@ struct Shading {
             if (nl <= 0.0 || visibility <= 0.0) return;
             const Vec3 h = normalize(light.direction + view);
             const double nh = std::max(dot(n, h), 0.0);
-            const double spec = std::pow(nh, m.shininess) * (m.shininess + 8.0) / 25.0;
+            const double highlight = std::pow(nh, m.shininess) * (m.shininess + 8.0) / 25.0;
             const double hv = std::max(dot(h, view), 0.0);
             const Vec3 f = specular + (Vec3{1.0, 1.0, 1.0} - specular) * std::pow(1.0 - hv, 5.0);
-            colour += mul(light.colour, diffuse * nl + f * (spec * nl)) * visibility;
+            colour += mul(light.colour, diffuse * nl + f * (highlight * nl)) * visibility;
         };
         add_light(lights.key, key_visibility);
         add_light(lights.fill, 0.4 + 0.6 * ao);
