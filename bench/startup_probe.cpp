@@ -6,10 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,13 +25,10 @@
 #include "form_layout.h"
 #include "holders.h"
 #include "picture.h"
+#include "child_process.h"
 #include "xvfb_server.h"
 
-extern char** environ;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
@@ -65,71 +59,6 @@ int count_error(Display*, XErrorEvent*) {
   return 0;
 }
 
-class Child {
- public:
-  Child(const std::vector<std::string>& args, const std::string& display) {
-    std::vector<std::string> env_strings{"DISPLAY=" + display};
-    for (char** e = environ; *e; ++e) {
-      if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "WAYLAND_DISPLAY=", 16) != 0) {
-        env_strings.emplace_back(*e);
-      }
-    }
-    std::vector<char*> env, argv;
-    for (auto& s : env_strings) env.push_back(s.data());
-    env.push_back(nullptr);
-    std::vector<std::string> arg_copy = args;
-    for (auto& s : arg_copy) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const int err = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), env.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0) throw std::runtime_error("cannot run " + args[0] + ": " + std::strerror(err));
-  }
-  ~Child() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      reap(-1);
-    }
-  }
-
-  // Collects the child if it has ended, waiting at most `wait_ms` (-1: for ever).
-  bool reap(int wait_ms) {
-    const auto t0 = Clock::now();
-    for (;;) {
-      int status;
-      rusage ru{};
-      const pid_t r = wait4(pid_, &status, wait_ms < 0 ? 0 : WNOHANG, &ru);
-      if (r == pid_) {
-        pid_ = -1;
-        status_ = status;
-        max_rss_kib_ = ru.ru_maxrss;
-        return true;
-      }
-      if (wait_ms < 0 || ms_since(t0) >= wait_ms) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-  }
-  void signal(int sig) const {
-    if (pid_ > 0) kill(pid_, sig);
-  }
-  bool running() const { return pid_ > 0; }
-  int status() const { return status_; }
-  double rss_mib() const { return static_cast<double>(max_rss_kib_) / 1024.0; }
-
- private:
-  pid_t pid_ = -1;
-  int status_ = 0;
-  long max_rss_kib_ = 0;
-};
-
-std::string describe_status(int status) {
-  if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
-  if (WIFSIGNALED(status)) return std::string("signal ") + strsignal(WTERMSIG(status));
-  return "status " + std::to_string(status);
-}
-
 class Probe {
  public:
   Probe(const std::string& display, const Picture& frame0, const FormLayout& layout)
@@ -149,7 +78,7 @@ class Probe {
     RunResult r;
     drain();
     const auto t0 = Clock::now();
-    Child child({o.viewer}, display_name_);
+    ChildProcess child = launch({o.viewer});
     const Window win = wait_for_map(child, t0, o.timeout_ms, r);
     if (!win) return finish(child, r, false);
     r.note = check_title(win);
@@ -163,8 +92,8 @@ class Probe {
         r.note += "frame 0 not seen within the timeout; ";
         return finish(child, r, false);
       }
-      if (child.reap(0)) {
-        r.note += "viewer ended early (" + describe_status(child.status()) + "); ";
+      if (const auto status = child.wait(Clock::duration::zero())) {
+        r.note += "viewer ended early (" + describe_status(*status) + "); ";
         return finish(child, r, false);
       }
       // A cheap one-row look first; the whole picture area only when it fits.
@@ -186,13 +115,14 @@ class Probe {
     } else {
       child.signal(SIGTERM);
     }
-    if (!child.reap(3000)) {
+    const auto status = child.wait(std::chrono::seconds(3));
+    if (!status) {
       r.note += "did not end on Escape; ";
       return finish(child, r, false);
     }
-    const bool clean = WIFEXITED(child.status()) && WEXITSTATUS(child.status()) == 0;
-    if (!clean) r.note += "ended with " + describe_status(child.status()) + "; ";
-    r.rss_mib = child.rss_mib();
+    const bool clean = WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+    if (!clean) r.note += "ended with " + describe_status(*status) + "; ";
+    r.rss_mib = child.peak_rss_mib();
     r.ok = clean;
     return r;
   }
@@ -207,12 +137,12 @@ class Probe {
     }
     drain();
     const auto t0 = Clock::now();
-    Child child(args, display_name_);
+    ChildProcess child = launch(args);
     if (!wait_for_map(child, t0, o.timeout_ms, r)) return finish(child, r, false);
     linger(o.linger_ms);
     child.signal(SIGTERM);
-    if (!child.reap(3000)) return finish(child, r, false);
-    r.rss_mib = child.rss_mib();
+    if (!child.wait(std::chrono::seconds(3))) return finish(child, r, false);
+    r.rss_mib = child.peak_rss_mib();
     r.ok = true;
     return r;
   }
@@ -229,15 +159,19 @@ class Probe {
     drain();
   }
 
-  RunResult& finish(Child& child, RunResult& r, bool ok) {
-    child.signal(SIGKILL);
-    child.reap(-1);
-    r.rss_mib = child.rss_mib();
+  ChildProcess launch(const std::vector<std::string>& args) const {
+    auto env = environment_with(current_environment(), "DISPLAY", display_name_);
+    return ChildProcess::spawn(args, environment_with(std::move(env), "WAYLAND_DISPLAY", std::nullopt));
+  }
+
+  RunResult& finish(ChildProcess& child, RunResult& r, bool ok) {
+    child.stop(SIGKILL, Clock::duration::zero());
+    r.rss_mib = child.peak_rss_mib();
     r.ok = ok;
     return r;
   }
 
-  Window wait_for_map(Child& child, Clock::time_point t0, int timeout_ms, RunResult& r) {
+  Window wait_for_map(ChildProcess& child, Clock::time_point t0, int timeout_ms, RunResult& r) {
     for (;;) {
       while (XPending(dpy_)) {
         XEvent e;
@@ -251,8 +185,8 @@ class Probe {
         r.note += "no window mapped within the timeout; ";
         return 0;
       }
-      if (child.reap(0)) {
-        r.note += "ended before mapping a window (" + describe_status(child.status()) + "); ";
+      if (const auto status = child.wait(Clock::duration::zero())) {
+        r.note += "ended before mapping a window (" + describe_status(*status) + "); ";
         return 0;
       }
       std::this_thread::sleep_for(std::chrono::microseconds(200));

@@ -1,14 +1,17 @@
 #pragma once
 
 #include <string>
-#include <sys/types.h>
+#include <vector>
+
+#include "child_process.h"
 
 // A private Xvfb on the first free display, 24-bit deep so that XGetImage
 // returns exactly the pixels written. Stopped when this object goes.
 class XvfbServer {
  public:
-  // Throws std::runtime_error saying why when no server could start.
-  XvfbServer();
+  // `options` go to Xvfb after the usual ones. Throws std::runtime_error
+  // saying why when no server could start.
+  explicit XvfbServer(const std::vector<std::string>& options = {});
   ~XvfbServer();
   XvfbServer(const XvfbServer&) = delete;
   XvfbServer& operator=(const XvfbServer&) = delete;
@@ -17,6 +20,6 @@ class XvfbServer {
   const std::string& display() const { return display_; }
 
  private:
-  pid_t pid_ = -1;
+  ChildProcess server_;
   std::string display_;
 };
