@@ -19,7 +19,6 @@ class StateValue {
 
   Kind kind() const { return static_cast<Kind>(value_.index()); }
   bool is_empty() const { return kind() == Kind::empty; }
-  const Storage& storage() const { return value_; }
 
   // The numeric value, exact for every kind.
   double number() const;
@@ -33,9 +32,6 @@ class StateValue {
   }
   friend bool operator>=(const StateValue& a, const StateValue& b) {
     return a.number() >= b.number();
-  }
-  friend bool operator>(const StateValue& a, const StateValue& b) {
-    return a.number() > b.number();
   }
 
  private:

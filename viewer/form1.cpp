@@ -1,7 +1,6 @@
 #include "form1.h"
 
 #include <cmath>
-#include <limits>
 #include <string>
 
 namespace {
