@@ -11,7 +11,8 @@ enum class CallStatus : int32_t { ok = 0, failure = -1 };
 // reach the top of the program, which reports them and exits with status 1.
 class PlatformError : public std::runtime_error {
  public:
-  enum class Kind { failure_status, subscript, float_error, overflow, division_by_zero, picture };
+  enum class Kind { failure_status, subscript, float_error, overflow, division_by_zero, picture,
+              out_of_memory };
 
   PlatformError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
   Kind kind() const { return kind_; }

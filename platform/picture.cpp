@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include <sched.h>
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 #include <jpeglib.h>
@@ -17,31 +19,38 @@ namespace {
 
 constexpr size_t kBytesPerPixel = 4;
 
-class PrivatePixelMemory final : public PixelMemory {
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Private anonymous memory on huge pages where the system has them: they cut
+// the first-touch page faults, which on some virtual machines cost more than
+// the decoding itself. Aligned by hand, since older kernels do not align
+// large mappings to huge pages.
+class PixelBlock {
  public:
-  explicit PrivatePixelMemory(size_t size) : size_(size) {
+  explicit PixelBlock(size_t size) : size_(size) {
     if (size_ == 0) return;
-    void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const size_t reserved = size_ + kHugePage;
+    void* p = mmap(nullptr, reserved, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
-    madvise(p, size_, MADV_HUGEPAGE);
-    data_ = static_cast<uint8_t*>(p);
+    const auto start = reinterpret_cast<uintptr_t>(p);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start) munmap(p, aligned - start);
+    if (const size_t tail = start + reserved - (aligned + size_)) {
+      munmap(reinterpret_cast<void*>(aligned + size_), tail);
+    }
+    data_ = reinterpret_cast<uint8_t*>(aligned);
+    madvise(data_, size_, MADV_HUGEPAGE);
   }
-  ~PrivatePixelMemory() override {
+  ~PixelBlock() {
     if (data_) munmap(data_, size_);
   }
-  PrivatePixelMemory(const PrivatePixelMemory&) = delete;
-  PrivatePixelMemory& operator=(const PrivatePixelMemory&) = delete;
-  uint8_t* data() override { return data_; }
-  size_t size() const override { return size_; }
+  PixelBlock(const PixelBlock&) = delete;
+  PixelBlock& operator=(const PixelBlock&) = delete;
+  uint8_t* data() const { return data_; }
 
  private:
   size_t size_;
   uint8_t* data_ = nullptr;
-};
-
-struct Owned {
-  std::shared_ptr<PixelMemory> memory;
-  Picture picture;
 };
 
 struct ErrorManager {
@@ -103,45 +112,92 @@ std::string decode_one(std::span<const uint8_t> bytes, uint8_t* out) {
 
 }  // namespace
 
-std::shared_ptr<PixelMemory> private_pixel_memory(size_t bytes) {
-  return std::make_shared<PrivatePixelMemory>(bytes);
+struct PictureDecoder::Shared {
+  enum : uint8_t { pending, done, failed };
+
+  explicit Shared(std::vector<JpegSource> s)
+      : sources(std::move(s)),
+        block(kFrameBytes * sources.size()),
+        errors(sources.size()),
+        states(new std::atomic<uint8_t>[sources.size()]) {
+    pictures.reserve(sources.size());
+    for (size_t i = 0; i < sources.size(); ++i) {
+      pictures.push_back({kFrameWidth, kFrameHeight, size_t{kFrameWidth} * kBytesPerPixel,
+                          block.data() + i * kFrameBytes});
+      states[i].store(pending, std::memory_order_relaxed);
+    }
+  }
+
+  // Decodes the next picture nobody has taken yet; false when none is left.
+  bool decode_next() {
+    const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+    if (i >= sources.size()) return false;
+    errors[i] = decode_one(sources[i].bytes, block.data() + i * kFrameBytes);
+    states[i].store(errors[i].empty() ? done : failed, std::memory_order_release);
+    states[i].notify_all();
+    return true;
+  }
+
+  const std::vector<JpegSource> sources;
+  const PixelBlock block;
+  std::vector<Picture> pictures;
+  std::vector<std::string> errors;  // written before the state, read after it
+  std::unique_ptr<std::atomic<uint8_t>[]> states;
+  std::atomic<size_t> next{0};
+};
+
+PictureDecoder::PictureDecoder(std::vector<JpegSource> sources, unsigned workers) {
+  const size_t count = sources.size();
+  try {
+    shared_ = std::make_shared<Shared>(std::move(sources));
+  } catch (const std::bad_alloc&) {
+    throw PlatformError(PlatformError::Kind::out_of_memory,
+                        "out of memory: decoding the " + std::to_string(count) +
+                            " frames needs about " +
+                            std::to_string((kFrameBytes * count + (1 << 20) - 1) >> 20) + " MiB");
+  }
+  workers = static_cast<unsigned>(std::min<size_t>(workers, count));
+  for (unsigned w = 0; w < workers; ++w) {
+    try {
+      workers_.emplace_back([s = shared_.get()](std::stop_token stop) {
+        while (!stop.stop_requested() && s->decode_next()) {
+        }
+      });
+    } catch (const std::system_error&) {
+      break;  // the caller decodes what no worker takes
+    }
+  }
 }
 
-std::vector<IPictureDisp> decode_pictures(std::span<const JpegSource> sources, unsigned threads,
-                                          std::shared_ptr<PixelMemory> memory) {
-  if (!memory) memory = private_pixel_memory(kFrameBytes * sources.size());
-  if (memory->size() < kFrameBytes * sources.size()) throw std::bad_alloc();
-  uint8_t* const pixels = memory->data();
-  std::vector<std::string> errors(sources.size());
+PictureDecoder::~PictureDecoder() = default;
 
-  // Workers take the next picture from a shared counter, which keeps all
-  // cores busy to the end whatever each picture costs.
-  std::atomic<size_t> next{0};
-  auto work = [&] {
-    for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < sources.size();) {
-      errors[i] = decode_one(sources[i].bytes, pixels + i * kFrameBytes);
-    }
-  };
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
-  threads = static_cast<unsigned>(std::min<size_t>(threads, sources.size()));
-  std::vector<std::jthread> pool;
-  for (unsigned t = 1; t < threads; ++t) pool.emplace_back(work);
-  work();
-  pool.clear();
+size_t PictureDecoder::size() const { return shared_->sources.size(); }
 
-  for (size_t i = 0; i < sources.size(); ++i) {
-    if (!errors[i].empty()) {
-      throw PlatformError(PlatformError::Kind::picture, sources[i].name + ": " + errors[i]);
-    }
+IPictureDisp PictureDecoder::picture(size_t index) {
+  Shared& s = *shared_;
+  if (index >= s.sources.size()) raise_subscript_error();
+  auto& state = s.states[index];
+  while (state.load(std::memory_order_acquire) == Shared::pending) {
+    if (!s.decode_next()) state.wait(Shared::pending, std::memory_order_acquire);
   }
+  if (state.load(std::memory_order_acquire) == Shared::failed) {
+    throw PlatformError(PlatformError::Kind::picture,
+                        s.sources[index].name + ": " + s.errors[index]);
+  }
+  return IPictureDisp(shared_, &s.pictures[index]);
+}
+
+std::vector<IPictureDisp> decode_pictures(std::span<const JpegSource> sources, unsigned threads) {
+  if (threads == 0) threads = usable_cores();
+  PictureDecoder decoder({sources.begin(), sources.end()}, threads - 1);
   std::vector<IPictureDisp> pictures;
   pictures.reserve(sources.size());
-  for (size_t i = 0; i < sources.size(); ++i) {
-    auto owned = std::make_shared<Owned>();
-    owned->memory = memory;
-    owned->picture = {kFrameWidth, kFrameHeight, size_t{kFrameWidth} * kBytesPerPixel,
-                      pixels + i * kFrameBytes};
-    pictures.emplace_back(owned, &owned->picture);
-  }
+  for (size_t i = 0; i < sources.size(); ++i) pictures.push_back(decoder.picture(i));
   return pictures;
+}
+
+unsigned usable_cores() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A decoded picture, immutable once built. Pixels are 32-bit XRGB stored as
@@ -35,23 +36,38 @@ inline constexpr int kFrameWidth = 1024;
 inline constexpr int kFrameHeight = 768;
 inline constexpr size_t kFrameBytes = size_t{kFrameWidth} * kFrameHeight * 4;
 
-// Memory that decoded pictures live in, kFrameBytes each, back to back.
-class PixelMemory {
+// Decodes pictures into one block of private memory on worker threads, in
+// the order of their index, and hands each one out once it is complete: the
+// first can be shown while the others are still being decoded.
+class PictureDecoder {
  public:
-  virtual ~PixelMemory() = default;
-  virtual uint8_t* data() = 0;
-  virtual size_t size() const = 0;
+  // Starts decoding at once on `workers` threads (0: one for each core this
+  // process may run on). Each picture must be exactly kFrameWidth x
+  // kFrameHeight. Raises a PlatformError when the memory for all of them
+  // cannot be had; a worker that cannot start only means fewer workers.
+  explicit PictureDecoder(std::vector<JpegSource> sources, unsigned workers = 0);
+  // Stops the workers after the pictures they are decoding.
+  ~PictureDecoder();
+  PictureDecoder(const PictureDecoder&) = delete;
+  PictureDecoder& operator=(const PictureDecoder&) = delete;
+
+  size_t size() const;
+  // Picture `index`, complete. While it is not, the calling thread decodes
+  // the next pending pictures itself, then waits. Any decoding problem,
+  // warnings included, raises a PlatformError naming the source ("Image7:
+  // ..."), so no half picture is ever handed out.
+  IPictureDisp picture(size_t index);
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  std::vector<std::jthread> workers_;  // last, so they stop first
 };
 
-// Private anonymous memory, on huge pages where the system has them: they
-// cut the first-touch page faults that dominate start-up.
-std::shared_ptr<PixelMemory> private_pixel_memory(size_t bytes);
-
-// Decodes every source into `memory` (or into new private memory), in
-// parallel on all cores. Each picture must be exactly kFrameWidth x
-// kFrameHeight; any decoding problem, warnings included, raises a
-// PlatformError naming the first failing source ("Image7: ..."), so no half
-// picture ever exists.
+// Decodes every source, in parallel on `threads` threads, the caller's
+// included (0: all cores). Raises the error of the first failing source.
 std::vector<IPictureDisp> decode_pictures(std::span<const JpegSource> sources,
-                                          unsigned threads = 0,
-                                          std::shared_ptr<PixelMemory> memory = nullptr);
+                                          unsigned threads = 0);
+
+// The cores this process may run on, at least 1.
+unsigned usable_cores();

@@ -2,20 +2,22 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <string>
 
 #include "busy_count.h"
 #include "holders.h"
+#include "picture.h"
 #include "typed_keys.h"
-#include "x_shm_view.h"
 
 namespace {
 
-// Classic three-dimensional colours of a sunken edge and a picture area's
-// default background.
+// Classic three-dimensional colours of a sunken edge and a form's default
+// background.
 constexpr uint32_t kShadow = 0x808080;
 constexpr uint32_t kHighlight = 0xFFFFFF;
 constexpr uint32_t kDarkShadow = 0x404040;
@@ -25,6 +27,116 @@ constexpr uint32_t kFace = 0xD4D0C8;
 [[noreturn]] void raise_sdl(const char* what) {
   throw PlatformError(PlatformError::Kind::failure_status,
                       std::string(what) + ": " + SDL_GetError());
+}
+
+std::string quoted(const char* text) { return std::string("\"") + text + "\""; }
+
+// Whether libwayland can find `name`: a relative name lies in
+// XDG_RUNTIME_DIR, without which it only prints a complaint of its own.
+bool wayland_reachable(const char* name) {
+  return name && (name[0] == '/' || std::getenv("XDG_RUNTIME_DIR"));
+}
+
+// Why no display could be opened, naming what was tried.
+std::string display_failure(const char* driver_asked, const char* x_display,
+                            const char* wayland_display) {
+  if (driver_asked) return "the video driver " + quoted(driver_asked) + " failed: " + SDL_GetError();
+  std::string why = x_display && *x_display
+                        ? "the X display " + quoted(x_display) + " could not be opened"
+                        : std::string("DISPLAY is not set");
+  if (wayland_display) {
+    why += ", and the Wayland display " + quoted(wayland_display) +
+           (wayland_reachable(wayland_display) ? " could not be opened"
+                                                : " cannot be found: XDG_RUNTIME_DIR is not set");
+  }
+  return why;
+}
+
+// SDL's video subsystem, on a driver that shows a real window: SDL would
+// otherwise fall back to drawing off screen, and the window would show
+// nowhere.
+class VideoSubsystem {
+ public:
+  VideoSubsystem() {
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
+    SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_OVERRIDE);
+    // A double-click is two presses within 2 pixels of each other, the usual
+    // desktop rule; SDL's own default of 32 would end the program on two
+    // separate clicks.
+    SDL_SetHintWithPriority(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2", SDL_HINT_OVERRIDE);
+    const char* driver_asked = std::getenv("SDL_VIDEODRIVER");
+    const char* x_display = std::getenv("DISPLAY");
+    const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
+    if (!driver_asked) {
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER,
+                              wayland_reachable(wayland_display) ? "x11,wayland" : "x11",
+                              SDL_HINT_OVERRIDE);
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      throw DisplayUnavailable("cannot open a display: " +
+                               display_failure(driver_asked, x_display, wayland_display));
+    }
+  }
+  ~VideoSubsystem() { SDL_Quit(); }
+  VideoSubsystem(const VideoSubsystem&) = delete;
+  VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+
+  // Refuses a driver that shows no window, such as "dummy" or "offscreen".
+  static void check_driver() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name != "x11" && name != "wayland") {
+      throw DisplayUnavailable("cannot open a display: the video driver " + quoted(name.c_str()) +
+                               " shows no window (x11 and wayland do)");
+    }
+  }
+};
+
+struct WindowDestroyer {
+  void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
+};
+using WindowHandle = std::unique_ptr<SDL_Window, WindowDestroyer>;
+
+struct SurfaceFreer {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+
+WindowHandle create_window(std::string_view title, const FormLayout& layout) {
+  const std::string name(title);
+  WindowHandle window(SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_UNDEFINED,
+                                       SDL_WINDOWPOS_UNDEFINED, layout.client_width,
+                                       layout.client_height, SDL_WINDOW_HIDDEN));
+  if (!window) raise_sdl("creating the window");
+  return window;
+}
+
+// What the window manager is told beyond SDL's own hints: the window may
+// only be moved, and is decorated with a border and a title but no menu or
+// buttons; its size is fixed, and its place is the manager's choice (SDL
+// writes the centre of the screen as a place the user asked for).
+void set_window_manager_hints(SDL_Window* sdl_window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Window window = info.info.x11.window;
+
+  enum : unsigned long { functions_flag = 1, decorations_flag = 2, func_move = 4 };
+  enum : unsigned long { decor_border = 2, decor_title = 8 };
+  const unsigned long motif[5] = {functions_flag | decorations_flag, func_move,
+                                  decor_border | decor_title, 0, 0};
+  const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+  XChangeProperty(display, window, atom, atom, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(motif), 5);
+
+  XSizeHints size{};
+  long supplied = 0;
+  XGetWMNormalHints(display, window, &size, &supplied);
+  size.flags &= ~(USPosition | PPosition);
+  XSetWMNormalHints(display, window, &size);
+  XFlush(display);
 }
 
 int16_t shift_state() {
@@ -41,148 +153,54 @@ int16_t button_state(uint32_t sdl_state) {
 
 }  // namespace
 
+struct SdlPlatform::Session {
+  Session(const WindowDescription& description, const FormLayout& layout)
+      : holders(holder_sources(description), usable_cores()),
+        window((VideoSubsystem::check_driver(), create_window(description.title, layout))) {}
+
+  PictureDecoder holders;  // first: the frames decode while SDL opens the display
+  VideoSubsystem video;
+  WindowHandle window;
+  SDL_Surface* surface = nullptr;  // the window's own; goes with it
+};
+
 SdlPlatform::SdlPlatform(const WindowDescription& description)
-    : layout_(form_layout(description)) {
-  // Frames go into memory a local X server can read straight from; decoding
-  // runs on other threads while SDL opens the display.
-  shared_memory_ = SharedPixelMemory::create(kFrameBytes * description.holders.size());
-  std::shared_ptr<PixelMemory> memory = shared_memory_;
-  auto decoded = std::async(std::launch::async, [&description, memory] {
-    const auto sources = holder_sources(description);
-    return decode_pictures(sources, 0, memory);
-  });
-
-  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
-  SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
-  SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
-  SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_OVERRIDE);
-  // A double-click is two presses within 2 pixels of each other, the usual
-  // desktop rule; SDL's own default of 32 would end the program on two
-  // separate clicks.
-  SDL_SetHintWithPriority(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2", SDL_HINT_OVERRIDE);
-  // Only a real display will do: SDL would otherwise fall back to drawing
-  // off screen, and the window would silently show nowhere.
-  const char* display = std::getenv("DISPLAY");
-  const bool wayland = std::getenv("WAYLAND_DISPLAY") != nullptr;
-  if (!std::getenv("SDL_VIDEODRIVER")) {
-    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, wayland ? "x11,wayland" : "x11",
-                            SDL_HINT_OVERRIDE);
-  }
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    const std::string why = (display && *display) || wayland
-                                ? std::string(display ? display : "") + " (" + SDL_GetError() + ")"
-                                : "DISPLAY is not set";
-    decoded.wait();
-    throw DisplayUnavailable("cannot open a display: " + why);
-  }
-
-  try {
-    holders_ = decoded.get();
-    create_window(description.title);
-  } catch (...) {
-    // The destructor does not run for a half-built platform.
-    release();
-    throw;
-  }
+    : layout_(form_layout(description)),
+      session_(std::make_unique<Session>(description, layout_)) {
+  // The surface before the hints: building it may re-create the X window,
+  // which would drop hints written before.
+  renew_surface();
+  set_window_manager_hints(session_->window.get());
 }
 
-void SdlPlatform::release() {
-  view_.reset();  // its X resources go before SDL closes the display
-  if (window_) SDL_DestroyWindow(window_);
-  window_ = nullptr;
-  SDL_Quit();
-}
-
-void SdlPlatform::create_window(std::string_view title) {
-  const std::string name(title);
-  window_ = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                             layout_.client_width, layout_.client_height, SDL_WINDOW_HIDDEN);
-  if (!window_) raise_sdl("creating the window");
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  const bool x11 = SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11;
-  if (x11) view_ = XShmView::attach(info.info.x11.display, info.info.x11.window, shared_memory_);
-  if (!view_) {
-    // Drawing through SDL's window surface. The surface first: building it
-    // may re-create the X window, which would drop hints written before.
-    surface_ = SDL_GetWindowSurface(window_);
-    if (!surface_) raise_sdl("getting the window surface");
-    draw_picture_area();
-  }
-  if (x11) set_window_manager_hints(info.info.x11.display, info.info.x11.window);
-}
-
-SdlPlatform::~SdlPlatform() { release(); }
-
-void SdlPlatform::set_window_manager_hints(Display* display, Window window) {
-  // Motif hints: the window may only be moved, and is decorated with a
-  // border and a title but no menu or buttons.
-  enum : unsigned long { functions_flag = 1, decorations_flag = 2, func_move = 4 };
-  enum : unsigned long { decor_border = 2, decor_title = 8 };
-  const unsigned long hints[5] = {functions_flag | decorations_flag, func_move,
-                                  decor_border | decor_title, 0, 0};
-  const Atom atom = XInternAtom(display, "_MOTIF_WM_HINTS", False);
-  XChangeProperty(display, window, atom, atom, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(hints), 5);
-  XFlush(display);
-}
-
-void SdlPlatform::fill(int x, int y, int w, int h, uint32_t rgb) {
-  if (view_) {
-    view_->fill(x, y, w, h, rgb);
-  } else {
-    SDL_Rect r{x, y, w, h};
-    SDL_FillRect(surface_, &r,
-                 SDL_MapRGB(surface_->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF));
-  }
-}
-
-void SdlPlatform::draw_picture_area() {
-  const int w = layout_.picture_width, h = layout_.picture_height, b = layout_.border;
-  fill(0, 0, layout_.client_width, layout_.client_height, kFace);
-  // A sunken edge: the outer ring dark at top and left, light at bottom and
-  // right; the inner ring likewise, one shade further in.
-  for (int ring = 0; ring < b; ++ring) {
-    const uint32_t top_left = ring == 0 ? kShadow : kDarkShadow;
-    const uint32_t bottom_right = ring == 0 ? kHighlight : kLight;
-    const int x0 = ring, y0 = ring, x1 = w - 1 - ring, y1 = h - 1 - ring;
-    fill(x0, y0, x1 - x0, 1, top_left);
-    fill(x0, y0, 1, y1 - y0, top_left);
-    fill(x1, y0, 1, y1 - y0 + 1, bottom_right);
-    fill(x0, y1, x1 - x0 + 1, 1, bottom_right);
-  }
-  picture_dirty_ = true;
-  window_dirty_ = true;
-}
+SdlPlatform::~SdlPlatform() = default;
 
 void SdlPlatform::run(FormEvents& form) {
   form_ = &form;
-  SDL_ShowWindow(window_);
+  SDL_ShowWindow(session_->window.get());
   present();
   SDL_Event event;
   while (SDL_WaitEvent(&event)) {
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+    if (event.type != SDL_WINDOWEVENT) continue;
+    if (event.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
       form.activate();
       return;
     }
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-      window_dirty_ = true;
-      present();
-    }
+    on_window_event(event.window);
+    present();
   }
   raise_sdl("waiting for the window to become active");
 }
 
 IPictureDisp SdlPlatform::image_picture(int number) {
-  if (number < 1 || number > static_cast<int>(holders_.size())) raise_subscript_error();
-  return holders_[number - 1];
+  if (number < 1 || static_cast<size_t>(number) > session_->holders.size()) raise_subscript_error();
+  return session_->holders.picture(static_cast<size_t>(number) - 1);
 }
 
 CallStatus SdlPlatform::set_picture1_picture(const IPictureDisp& picture) {
-  // Drawing with MIT-SHM takes only pictures the server can read.
-  if (view_ && picture && !view_->contains(*picture)) return CallStatus::failure;
+  // The same picture again changes no pixel, and sends nothing.
+  if (picture != picture1_) picture_dirty_ = true;
   picture1_ = picture;
-  picture_dirty_ = true;
   return CallStatus::ok;
 }
 
@@ -190,6 +208,21 @@ void SdlPlatform::do_events() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) dispatch(event);
   present();
+}
+
+void SdlPlatform::on_window_event(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_EXPOSED:
+      window_dirty_ = true;  // the surface still holds every pixel
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      // A window manager may impose a size: SDL then drops the surface,
+      // and the form is drawn anew on the next one, the picture unscaled.
+      surface_stale_ = true;
+      break;
+    default:
+      break;
+  }
 }
 
 void SdlPlatform::dispatch(const SDL_Event& event) {
@@ -231,46 +264,79 @@ void SdlPlatform::dispatch(const SDL_Event& event) {
       }
       break;
     case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) window_dirty_ = true;
+      on_window_event(event.window);
       break;
     default:
       break;  // the close request among them: the window has no close box
   }
 }
 
-void SdlPlatform::present() {
-  if (!picture_dirty_ && !window_dirty_) return;
-  const int b = layout_.border;
-  const SDL_Rect area{b, b, layout_.inside_width, layout_.visible_inside_height};
-  const Picture* pic = picture1_.get();
-  const int w = pic ? std::min(pic->width, area.w) : 0, h = pic ? std::min(pic->height, area.h) : 0;
-  if (view_) {
-    // The server keeps no copy of the window's pixels: an exposed window is
-    // drawn anew.
-    if (window_dirty_) draw_picture_area();
-    if (pic) view_->put(*pic, area.x, area.y, w, h);
-    view_->sync();
-  } else {
-    if (picture_dirty_ && pic) {
-      if (surface_->format->format == SDL_PIXELFORMAT_XRGB8888) {
-        auto* dst = static_cast<uint8_t*>(surface_->pixels) + area.y * surface_->pitch + area.x * 4;
-        for (int row = 0; row < h; ++row) {
-          std::memcpy(dst + row * surface_->pitch, pic->pixels + row * pic->stride, size_t(w) * 4);
-        }
-      } else {
-        // Any other screen format: let SDL convert.
-        SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
-            const_cast<uint8_t*>(pic->pixels), w, h, 32, static_cast<int>(pic->stride),
-            SDL_PIXELFORMAT_XRGB8888);
-        SDL_Rect to = area;
-        if (!src || SDL_BlitSurface(src, nullptr, surface_, &to) != 0) raise_sdl("drawing the picture");
-        SDL_FreeSurface(src);
-      }
-    }
-    const int status = window_dirty_ ? SDL_UpdateWindowSurface(window_)
-                                     : SDL_UpdateWindowSurfaceRects(window_, &area, 1);
-    if (status != 0) raise_sdl("updating the window");
+void SdlPlatform::draw_form() {
+  SDL_Surface* surface = session_->surface;
+  auto fill = [surface](int x, int y, int w, int h, uint32_t rgb) {
+    SDL_Rect r{x, y, w, h};
+    SDL_FillRect(surface, &r,
+                 SDL_MapRGB(surface->format, rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF));
+  };
+  const int w = layout_.picture_width, h = layout_.picture_height, b = layout_.border;
+  fill(0, 0, surface->w, surface->h, kFace);
+  // A sunken edge: the outer ring dark at top and left, light at bottom and
+  // right; the inner ring likewise, one shade further in. Whatever lies
+  // beyond the surface is cut off.
+  for (int ring = 0; ring < b; ++ring) {
+    const uint32_t top_left = ring == 0 ? kShadow : kDarkShadow;
+    const uint32_t bottom_right = ring == 0 ? kHighlight : kLight;
+    const int x0 = ring, y0 = ring, x1 = w - 1 - ring, y1 = h - 1 - ring;
+    fill(x0, y0, x1 - x0, 1, top_left);
+    fill(x0, y0, 1, y1 - y0, top_left);
+    fill(x1, y0, 1, y1 - y0 + 1, bottom_right);
+    fill(x0, y1, x1 - x0 + 1, 1, bottom_right);
   }
+}
+
+void SdlPlatform::draw_picture(const SDL_Rect& area) {
+  const Picture* pic = picture1_.get();
+  if (!pic) return;
+  SDL_Surface* surface = session_->surface;
+  const int w = std::min(pic->width, area.w), h = std::min(pic->height, area.h);
+  if (surface->format->format == SDL_PIXELFORMAT_XRGB8888) {
+    auto* dst = static_cast<uint8_t*>(surface->pixels) + area.y * surface->pitch + area.x * 4;
+    for (int row = 0; row < h; ++row) {
+      std::memcpy(dst + row * surface->pitch, pic->pixels + row * pic->stride, size_t(w) * 4);
+    }
+    return;
+  }
+  // Any other screen format: SDL converts.
+  const std::unique_ptr<SDL_Surface, SurfaceFreer> source(SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint8_t*>(pic->pixels), w, h, 32, static_cast<int>(pic->stride),
+      SDL_PIXELFORMAT_XRGB8888));
+  SDL_Rect to = area;
+  if (!source || SDL_BlitSurface(source.get(), nullptr, surface, &to) != 0) {
+    raise_sdl("drawing the picture");
+  }
+}
+
+void SdlPlatform::renew_surface() {
+  session_->surface = SDL_GetWindowSurface(session_->window.get());
+  if (!session_->surface) raise_sdl("getting the window surface");
+  surface_stale_ = false;
+  draw_form();
+  picture_dirty_ = window_dirty_ = true;
+}
+
+void SdlPlatform::present() {
+  if (surface_stale_) renew_surface();
+  Session& s = *session_;
+  if (!picture_dirty_ && !window_dirty_) return;
+  // The inside of the picture area, as far as the window shows it.
+  const int b = layout_.border;
+  const SDL_Rect area{b, b, std::max(0, std::min(layout_.inside_width, s.surface->w - b)),
+                      std::max(0, std::min(layout_.inside_height, s.surface->h - b))};
+  if (picture_dirty_ && area.w > 0 && area.h > 0) draw_picture(area);
+  const int status = window_dirty_ ? SDL_UpdateWindowSurface(s.window.get())
+                     : area.w > 0 && area.h > 0 ? SDL_UpdateWindowSurfaceRects(s.window.get(), &area, 1)
+                                                : 0;
+  if (status != 0) raise_sdl("updating the window");
   picture_dirty_ = window_dirty_ = false;
 }
 
@@ -283,6 +349,6 @@ CallStatus SdlPlatform::cls() {
 }
 
 void SdlPlatform::end_process() {
-  SDL_Quit();
+  session_.reset();
   std::_Exit(0);
 }

@@ -1,20 +1,15 @@
 #pragma once
 
-#include <array>
 #include <memory>
 #include <stdexcept>
-#include <string>
-#include <string_view>
-#include <vector>
 
 #include "form_layout.h"
 #include "platform.h"
 #include "window_description.h"
-#include "x_shm_view.h"
 
-struct SDL_Window;
-struct SDL_Surface;
 union SDL_Event;
+struct SDL_WindowEvent;
+struct SDL_Rect;
 
 // No display to open a window on: the program cannot start.
 class DisplayUnavailable : public std::runtime_error {
@@ -23,8 +18,8 @@ class DisplayUnavailable : public std::runtime_error {
 };
 
 // The platform on SDL2: one fixed-size window without boxes, the picture
-// area drawn straight into the window surface, and the holders' pictures
-// decoded once when the window is built.
+// area drawn into SDL's window surface, and the holders' pictures decoded
+// once, from the moment the platform is built.
 class SdlPlatform final : public Platform {
  public:
   explicit SdlPlatform(const WindowDescription& description);
@@ -46,22 +41,22 @@ class SdlPlatform final : public Platform {
   void end_process() override;
 
  private:
-  void create_window(std::string_view title);
-  void release();
+  // Everything acquired from the system, released in reverse order both
+  // when the platform goes and when the program ends.
+  struct Session;
+
+  void on_window_event(const SDL_WindowEvent& event);
   void dispatch(const SDL_Event& event);
-  void set_window_manager_hints(Display* display, unsigned long window);
-  void fill(int x, int y, int w, int h, uint32_t rgb);
-  void draw_picture_area();
+  void renew_surface();
+  void draw_form();
+  void draw_picture(const SDL_Rect& area);
   void present();
 
   FormLayout layout_;
-  std::vector<IPictureDisp> holders_;  // by number: holders_[0] is Image1
-  SDL_Window* window_ = nullptr;
-  std::shared_ptr<SharedPixelMemory> shared_memory_;  // null where none could be made
-  std::unique_ptr<XShmView> view_;  // draws on X11 with MIT-SHM; else surface_
-  SDL_Surface* surface_ = nullptr;
+  std::unique_ptr<Session> session_;
   FormEvents* form_ = nullptr;
   IPictureDisp picture1_;
-  bool picture_dirty_ = false;
-  bool window_dirty_ = true;
+  bool surface_stale_ = false;  // SDL dropped the window surface
+  bool picture_dirty_ = false;  // Picture1's pixels changed
+  bool window_dirty_ = true;    // the whole window must be sent again
 };

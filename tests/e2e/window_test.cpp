@@ -34,15 +34,19 @@ Property read_property(Display* display, Window window, const char* name) {
   return p;
 }
 
-// The sunken edge: dark outer and darker inner ring at the top and left,
-// white outer and light grey inner ring on the right. The picture area is
-// taller than the window, so no bottom edge shows.
-std::optional<uint32_t> border_colour(int x, int y) {
-  if (x == kClientWidth - 1) return 0xFFFFFF;
+// What the form shows at window pixel (x, y), whatever size the window has:
+// the picture area (1018 x 768, taller than the window as opened) with its
+// sunken edge, dark outer and darker inner ring at the top and left, white
+// outer and light grey inner ring at the right and bottom; the frame within
+// it from its top-left corner on; the form's grey beyond it.
+uint32_t form_pixel(int x, int y, const Picture& frame) {
+  constexpr int kAreaWidth = 1018, kAreaHeight = 768;
+  if (x >= kAreaWidth || y >= kAreaHeight) return 0xD4D0C8;
+  if (x == kAreaWidth - 1 || y == kAreaHeight - 1) return 0xFFFFFF;
   if (x == 0 || y == 0) return 0x808080;
-  if (x == kClientWidth - 2) return 0xD4D0C8;
+  if (x == kAreaWidth - 2 || y == kAreaHeight - 2) return 0xD4D0C8;
   if (x == 1 || y == 1) return 0x404040;
-  return std::nullopt;
+  return frame.pixel(x - FrameCatalog::kInsideX, y - FrameCatalog::kInsideY);
 }
 
 TEST_F(WindowTest, TitleSizeAndWindowManagerHints) {
@@ -66,6 +70,8 @@ TEST_F(WindowTest, TitleSizeAndWindowManagerHints) {
   XSizeHints hints{};
   long supplied = 0;
   ASSERT_TRUE(XGetWMNormalHints(display, window, &hints, &supplied));
+  // The size is fixed; the place is the window manager's to choose.
+  EXPECT_FALSE(hints.flags & (USPosition | PPosition));
   EXPECT_TRUE(hints.flags & PMinSize);
   EXPECT_TRUE(hints.flags & PMaxSize);
   EXPECT_EQ(hints.min_width, kClientWidth);
@@ -80,71 +86,61 @@ TEST_F(WindowTest, TitleSizeAndWindowManagerHints) {
   EXPECT_EQ(motif.numbers, (std::vector<long>{3, 4, 10, 0, 0}));
 }
 
-// The viewer draws through MIT-SHM where the server has it, else through
-// SDL's window surface; both must put the same pixels on screen.
-class PictureAreaTest : public ViewerTest, public ::testing::WithParamInterface<bool> {
- protected:
-  PictureAreaTest()
-      : ViewerTest(GetParam() ? std::vector<std::string>{}
-                              : std::vector<std::string>{"-extension", "MIT-SHM"}) {}
+struct Size {
+  int width, height;
 };
 
-INSTANTIATE_TEST_SUITE_P(Servers, PictureAreaTest, ::testing::Values(true, false),
-                         [](const auto& info) {
-                           return info.param ? "WithSharedMemory" : "WithoutSharedMemory";
-                         });
-
-TEST_P(PictureAreaTest, ShowsTheFrameUnscaledInsideASunkenBorder) {
-  wait_until_playing();
-  // Paused, so that no read can catch a frame half drawn: without MIT-SHM a
-  // frame reaches the server in several requests.
-  session_.type(XK_slash);
-  ASSERT_TRUE(watch_.settle(hold_, kPatience)) << "\"/\" did not pause the animation";
-  const auto& catalog = FrameCatalog::get();
-
-  // One read is one consistent picture of the window; a read taken while
-  // the screen showed no frame is taken again.
-  std::vector<uint32_t> screen;
-  std::optional<int> shown;
-  for (const auto deadline = Clock::now() + kPatience; !shown && Clock::now() < deadline;) {
-    screen = session_.read_pixels(0, 0, kClientWidth, kClientHeight);
-    ASSERT_FALSE(screen.empty());
-    std::vector<uint32_t> probe;
-    for (const int row : catalog.probe_rows()) {
-      const auto begin = screen.begin() + (FrameCatalog::kInsideY + row) * kClientWidth +
-                         FrameCatalog::kInsideX;
-      probe.insert(probe.end(), begin, begin + FrameCatalog::kVisibleWidth);
-    }
-    shown = catalog.identify(probe);
-  }
-  ASSERT_TRUE(shown) << "no frame on screen";
-  const Picture& frame = catalog.frame(*shown);
-
-  int border_faults = 0, frame_faults = 0;
-  std::string first_fault;
-  auto fault = [&](int& count, int x, int y, uint32_t want) {
-    if (count++ == 0 && first_fault.empty()) {
-      char text[96];
-      std::snprintf(text, sizeof text, "(%d,%d) is %06X, not %06X", x, y,
-                    screen[static_cast<size_t>(y * kClientWidth + x)], want);
-      first_fault = text;
-    }
-  };
-  for (int y = 0; y < kClientHeight; ++y) {
-    for (int x = 0; x < kClientWidth; ++x) {
-      const uint32_t got = screen[static_cast<size_t>(y * kClientWidth + x)];
-      if (const auto edge = border_colour(x, y)) {
-        if (got != *edge) fault(border_faults, x, y, *edge);
-      } else {
-        // Everything within the border is the frame, from its top-left
-        // corner on: the frame's last columns and rows never show.
-        const uint32_t want = frame.pixel(x - FrameCatalog::kInsideX, y - FrameCatalog::kInsideY);
-        if (got != want) fault(frame_faults, x, y, want);
+// How many pixels of one read of the window differ from the form showing
+// `frame`, and the first of them.
+std::pair<int, std::string> form_faults(const std::vector<uint32_t>& screen, Size size,
+                                        const Picture& frame) {
+  int count = 0;
+  std::string first;
+  for (int y = 0; y < size.height; ++y) {
+    for (int x = 0; x < size.width; ++x) {
+      const uint32_t got = screen[static_cast<size_t>(y * size.width + x)];
+      const uint32_t want = form_pixel(x, y, frame);
+      if (got != want && count++ == 0) {
+        char text[96];
+        std::snprintf(text, sizeof text, "(%d,%d) is %06X, not %06X", x, y, got, want);
+        first = text;
       }
     }
   }
-  EXPECT_EQ(border_faults, 0) << "first: " << first_fault;
-  EXPECT_EQ(frame_faults, 0) << "frame " << *shown << ", first: " << first_fault;
+  return {count, first};
+}
+
+// The window's size is fixed, but a window manager may still impose another
+// one: the viewer then draws the form anew, the picture unscaled at (2, 2),
+// and plays on.
+TEST_F(WindowTest, FormIsDrawnWholeAtEverySizeTheWindowIsGiven) {
+  wait_until_playing();
+  // Paused, so that no read can catch a frame half drawn.
+  session_.type(XK_slash);
+  const auto paused = watch_.settle(hold_, kPatience);
+  ASSERT_TRUE(paused) << "\"/\" did not pause the animation";
+  const Picture& frame = FrameCatalog::get().frame(paused->frame);
+
+  const Size sizes[] = {{kClientWidth, kClientHeight}, {1018, 737}, {700, 500}, {1100, 800}};
+  for (const Size size : sizes) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    if (size.width != kClientWidth || size.height != kClientHeight) {
+      session_.resize_window(size.width, size.height);
+    }
+    // The form is redrawn once the viewer has taken the new size: look until
+    // a read shows it whole, or report the last read.
+    std::pair<int, std::string> faults{1, "no read"};
+    for (const auto deadline = Clock::now() + kPatience;
+         faults.first > 0 && Clock::now() < deadline;) {
+      const auto screen = session_.read_pixels(0, 0, size.width, size.height);
+      ASSERT_FALSE(screen.empty()) << "the window has gone";
+      faults = form_faults(screen, size, frame);
+    }
+    EXPECT_EQ(faults.first, 0) << "frame " << paused->frame << ", first: " << faults.second;
+  }
+  session_.type(XK_plus);
+  EXPECT_TRUE(watch_.next_change(kPatience)) << "the animation did not run on";
+  EXPECT_FALSE(session_.wait_for_viewer_exit(0s)) << "the viewer ended";
 }
 
 }  // namespace

@@ -141,6 +141,11 @@ void XSession::click(int x, int y) {
   XSync(display_, False);
 }
 
+void XSession::resize_window(int width, int height) {
+  XResizeWindow(display_, window_, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XSync(display_, False);
+}
+
 std::optional<int> XSession::wait_for_viewer_exit(Clock::duration timeout) {
   return viewer_.wait(timeout);
 }

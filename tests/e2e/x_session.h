@@ -48,6 +48,9 @@ class XSession {
   void type(unsigned long keysym);
   void move_pointer(int x, int y);
   void click(int x, int y);
+  // Gives the window another size, as a window manager may, and waits
+  // until the server has done it.
+  void resize_window(int width, int height);
 
   // The viewer's wait status once it has ended.
   std::optional<int> wait_for_viewer_exit(Clock::duration timeout);
