@@ -110,10 +110,24 @@ std::pair<int, std::string> form_faults(const std::vector<uint32_t>& screen, Siz
   return {count, first};
 }
 
+// SDL sends the window's pixels through MIT-SHM where the server has it,
+// else in plain requests; both must show the same.
+class FormDrawingTest : public ViewerTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  FormDrawingTest()
+      : ViewerTest(GetParam() ? std::vector<std::string>{}
+                              : std::vector<std::string>{"-extension", "MIT-SHM"}) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Servers, FormDrawingTest, ::testing::Values(true, false),
+                         [](const auto& info) {
+                           return info.param ? "WithSharedMemory" : "WithoutSharedMemory";
+                         });
+
 // The window's size is fixed, but a window manager may still impose another
 // one: the viewer then draws the form anew, the picture unscaled at (2, 2),
 // and plays on.
-TEST_F(WindowTest, FormIsDrawnWholeAtEverySizeTheWindowIsGiven) {
+TEST_P(FormDrawingTest, IsWholeAtEverySizeTheWindowIsGiven) {
   wait_until_playing();
   // Paused, so that no read can catch a frame half drawn.
   session_.type(XK_slash);
