@@ -94,23 +94,25 @@ class LoopPlatform final : public Platform {
 };
 
 // One frame shown: the picture set, then the repaint that do_events makes.
-// Frames alternate so that every repaint puts new pixels on screen.
+// `same:0` alternates frames, so that every repaint puts new pixels on
+// screen; `same:1` sets one frame again and again, as a paused loop does.
 void BM_show_frame(benchmark::State& state) {
   if (!window) {
     state.SkipWithError(skip_reason.c_str());
     return;
   }
+  const bool same = state.range(0) != 0;
   std::array<IPictureDisp, 24> frames;
   for (int i = 0; i < 24; ++i) frames[static_cast<size_t>(i)] = window->image_picture(i + 1);
   size_t i = 0;
   for (auto _ : state) {
     window->set_picture1_picture(frames[i]);
     window->do_events();
-    i = (i + 1) % frames.size();
+    if (!same) i = (i + 1) % frames.size();
   }
 }
-BENCHMARK(BM_show_frame)->UseRealTime()->Unit(benchmark::kMicrosecond)
-    ->Apply(with_spread);
+BENCHMARK(BM_show_frame)->ArgName("same")->Arg(0)->Arg(1)->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)->Apply(with_spread);
 
 // One pass of Form1's playback loop without its delay: apply the command,
 // move, show. Args: window 0 leaves the showing out (no Xvfb needed);
