@@ -32,17 +32,29 @@ std::vector<int16_t> key_codes_of_text(std::string_view utf8) {
 }
 
 int control_key_code(int32_t sdl_keycode, uint16_t sdl_modifiers) {
+  const bool shift = sdl_modifiers & KMOD_SHIFT, ctrl = sdl_modifiers & KMOD_CTRL,
+             alt = sdl_modifiers & KMOD_ALT;
   switch (sdl_keycode) {
     case SDLK_ESCAPE: return 27;
     case SDLK_RETURN:
     case SDLK_KP_ENTER: return 13;
     case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
+    case SDLK_DELETE: return 127;
+    case SDLK_TAB: return shift ? -1 : 9;  // Shift+Tab is ISO_Left_Tab, which types nothing
     default: break;
   }
-  if ((sdl_modifiers & KMOD_CTRL) && !(sdl_modifiers & KMOD_ALT) && sdl_keycode >= SDLK_a &&
-      sdl_keycode <= SDLK_z) {
-    return sdl_keycode - SDLK_a + 1;
-  }
+  // The keycode names the key's character without modifiers. Shift, or an
+  // Alt that may be AltGr, could choose another character on the layout;
+  // only a letter's or the space bar's stays the same under Shift.
+  if (!ctrl || alt) return -1;
+  const int32_t c = sdl_keycode;
+  if (shift && !(c == ' ' || (c >= 'a' && c <= 'z'))) return -1;
+  // X11's own translation of Ctrl; any other character is typed unchanged
+  // and comes as text.
+  if ((c >= '@' && c <= '~') || c == ' ') return c & 0x1F;
+  if (c == '2') return 0;
+  if (c >= '3' && c <= '7') return c - '3' + 27;
+  if (c == '8') return 127;
+  if (c == '/') return 31;
   return -1;
 }
