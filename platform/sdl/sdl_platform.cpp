@@ -7,12 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "busy_count.h"
 #include "holders.h"
+#include "input_mapping.h"
 #include "picture.h"
-#include "typed_keys.h"
 
 namespace {
 
@@ -62,10 +63,6 @@ class VideoSubsystem {
     SDL_SetHintWithPriority(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_NO_SIGNAL_HANDLERS, "1", SDL_HINT_OVERRIDE);
     SDL_SetHintWithPriority(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1", SDL_HINT_OVERRIDE);
-    // A double-click is two presses within 2 pixels of each other, the usual
-    // desktop rule; SDL's own default of 32 would end the program on two
-    // separate clicks.
-    SDL_SetHintWithPriority(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, "2", SDL_HINT_OVERRIDE);
     const char* driver_asked = std::getenv("SDL_VIDEODRIVER");
     const char* x_display = std::getenv("DISPLAY");
     const char* wayland_display = std::getenv("WAYLAND_DISPLAY");
@@ -116,10 +113,11 @@ WindowHandle create_window(std::string_view title, const FormLayout& layout) {
 // only be moved, and is decorated with a border and a title but no menu or
 // buttons; its size is fixed, and its place is the manager's choice (SDL
 // writes the centre of the screen as a place the user asked for).
-void set_window_manager_hints(SDL_Window* sdl_window) {
+// Returns the X window on X11, else 0.
+Window set_window_manager_hints(SDL_Window* sdl_window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (!SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  if (!SDL_GetWindowWMInfo(sdl_window, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
   Display* display = info.info.x11.display;
   const Window window = info.info.x11.window;
 
@@ -137,18 +135,64 @@ void set_window_manager_hints(SDL_Window* sdl_window) {
   size.flags &= ~(USPosition | PPosition);
   XSetWMNormalHints(display, window, &size);
   XFlush(display);
+  return window;
 }
 
-int16_t shift_state() {
-  const SDL_Keymod mod = SDL_GetModState();
-  return static_cast<int16_t>(((mod & KMOD_SHIFT) ? 1 : 0) | ((mod & KMOD_CTRL) ? 2 : 0) |
-                              ((mod & KMOD_ALT) ? 4 : 0));
+Modifiers modifiers(uint16_t sdl_mod) {
+  return {(sdl_mod & KMOD_SHIFT) != 0, (sdl_mod & KMOD_CTRL) != 0, (sdl_mod & KMOD_ALT) != 0};
 }
 
-int16_t button_state(uint32_t sdl_state) {
-  return static_cast<int16_t>(((sdl_state & SDL_BUTTON_LMASK) ? 1 : 0) |
-                              ((sdl_state & SDL_BUTTON_RMASK) ? 2 : 0) |
-                              ((sdl_state & SDL_BUTTON_MMASK) ? 4 : 0));
+Buttons sdl_buttons(uint32_t state) {
+  return {(state & SDL_BUTTON_LMASK) != 0, (state & SDL_BUTTON_RMASK) != 0,
+          (state & SDL_BUTTON_MMASK) != 0};
+}
+
+MouseButton sdl_button(uint8_t button) {
+  switch (button) {
+    case SDL_BUTTON_LEFT: return MouseButton::left;
+    case SDL_BUTTON_MIDDLE: return MouseButton::middle;
+    case SDL_BUTTON_RIGHT: return MouseButton::right;
+    default: return MouseButton::none;
+  }
+}
+
+// A press, release or crossing of the window as the X server reported it,
+// with the server's own time; nothing for any other X event.
+std::optional<InputEvent> x_pointer_event(const XEvent& x, Window window) {
+  if (x.xany.window != window) return std::nullopt;
+  InputEvent event;
+  switch (x.type) {
+    case ButtonPress:
+    case ButtonRelease: {
+      const XButtonEvent& b = x.xbutton;
+      constexpr MouseButton by_number[] = {MouseButton::left, MouseButton::middle,
+                                           MouseButton::right};
+      if (b.button < Button1 || b.button > Button3) return std::nullopt;  // wheels
+      event.kind = x.type == ButtonPress ? InputEvent::Kind::button_press
+                                         : InputEvent::Kind::button_release;
+      event.button = by_number[b.button - Button1];
+      // The state is the one before the event.
+      const unsigned mask = b.button == Button1 ? Button1Mask
+                            : b.button == Button2 ? Button2Mask
+                                                  : Button3Mask;
+      const unsigned held = x.type == ButtonPress ? b.state | mask : b.state & ~mask;
+      event.held = {(held & Button1Mask) != 0, (held & Button3Mask) != 0,
+                    (held & Button2Mask) != 0};
+      event.x = b.x;
+      event.y = b.y;
+      event.time_ms = static_cast<uint32_t>(b.time);
+      return event;
+    }
+    case EnterNotify:
+    case LeaveNotify:
+      event.kind = x.type == EnterNotify ? InputEvent::Kind::pointer_enter
+                                         : InputEvent::Kind::pointer_leave;
+      event.x = x.xcrossing.x;
+      event.y = x.xcrossing.y;
+      return event;
+    default:
+      return std::nullopt;
+  }
 }
 
 }  // namespace
@@ -162,6 +206,7 @@ struct SdlPlatform::Session {
   VideoSubsystem video;
   WindowHandle window;
   SDL_Surface* surface = nullptr;  // the window's own; goes with it
+  unsigned long x11_window = 0;    // the X window, on X11
 };
 
 SdlPlatform::SdlPlatform(const WindowDescription& description)
@@ -170,7 +215,9 @@ SdlPlatform::SdlPlatform(const WindowDescription& description)
   // The surface before the hints: building it may re-create the X window,
   // which would drop hints written before.
   renew_surface();
-  set_window_manager_hints(session_->window.get());
+  session_->x11_window = set_window_manager_hints(session_->window.get());
+  // The X server's own pointer events, for their times and crossings.
+  if (session_->x11_window) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 SdlPlatform::~SdlPlatform() = default;
@@ -226,48 +273,82 @@ void SdlPlatform::on_window_event(const SDL_WindowEvent& event) {
 }
 
 void SdlPlatform::dispatch(const SDL_Event& event) {
-  const int b = layout_.border;
-  auto inside = [&](int x, int y) {
-    return x >= b && y >= b && x < b + layout_.inside_width && y < b + layout_.visible_inside_height;
-  };
+  InputEvent input;
   switch (event.type) {
-    case SDL_TEXTINPUT: {
-      for (int16_t code : key_codes_of_text(event.text.text)) form_->picture1_key_press(code);
+    case SDL_TEXTINPUT:
+      input.kind = InputEvent::Kind::text;
+      input.text = event.text.text;
       break;
-    }
-    case SDL_KEYDOWN: {
-      const int code = control_key_code(event.key.keysym.sym, event.key.keysym.mod);
-      if (code >= 0) {
-        int16_t c = static_cast<int16_t>(code);
-        form_->picture1_key_press(c);
-      }
+    case SDL_KEYDOWN:
+      input.kind = InputEvent::Kind::key_down;
+      input.key = event.key.keysym.sym;
+      input.mods = modifiers(event.key.keysym.mod);
       break;
-    }
     case SDL_MOUSEMOTION:
-      // Moves outside the inside reach the area only while a button pressed
-      // over it is held; they are reported unclamped.
-      if (inside(event.motion.x, event.motion.y) || event.motion.state != 0) {
-        float x = layout_.user_x(event.motion.x - b);
-        float y = layout_.user_y(event.motion.y - b);
-        form_->picture1_mouse_move(button_state(event.motion.state), shift_state(), x, y);
-      }
+      input.kind = InputEvent::Kind::pointer_move;
+      input.x = event.motion.x;
+      input.y = event.motion.y;
+      input.held = sdl_buttons(event.motion.state);
+      input.mods = modifiers(SDL_GetModState());
       break;
     case SDL_MOUSEBUTTONDOWN:
-      if (event.button.button == SDL_BUTTON_LEFT && inside(event.button.x, event.button.y)) {
-        // SDL counts the presses of a multiple click: the even ones complete
-        // a double-click.
-        if (event.button.clicks % 2 == 0) {
-          form_->picture1_dbl_click();
-        } else {
-          form_->picture1_click();
-        }
+    case SDL_MOUSEBUTTONUP:
+      // On X11 the server's own press events serve, with the server's
+      // times: SDL stamps its events only when it reads them, once a pass.
+      if (session_->x11_window) return;
+      input.kind = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::button_press
+                                                     : InputEvent::Kind::button_release;
+      input.button = sdl_button(event.button.button);
+      input.x = event.button.x;
+      input.y = event.button.y;
+      input.held = sdl_buttons(SDL_GetMouseState(nullptr, nullptr));
+      input.time_ms = event.button.timestamp;
+      break;
+    case SDL_SYSWMEVENT: {
+      // Before SDL's own event for the same X event: a LeaveNotify comes
+      // ahead of the move SDL makes up at the window's edge.
+      const SDL_SysWMmsg* msg = event.syswm.msg;
+      if (!session_->x11_window || msg->subsystem != SDL_SYSWM_X11) return;
+      const auto x = x_pointer_event(msg->msg.x11.event, session_->x11_window);
+      if (!x) return;
+      // A grab taken or let go while the pointer is outside the window
+      // (SDL captures the pointer after a press) reports an enter there:
+      // the pointer has not come back.
+      int w = 0, h = 0;
+      SDL_GetWindowSize(session_->window.get(), &w, &h);
+      if (x->kind == InputEvent::Kind::pointer_enter &&
+          (x->x < 0 || x->y < 0 || x->x >= w || x->y >= h)) {
+        return;
+      }
+      input = *x;
+      break;
+    }
+    case SDL_WINDOWEVENT:
+      // On X11 the server's crossings serve: SDL reports a leave only after
+      // the move it makes up at the edge, and an enter for any grab.
+      if (session_->x11_window) {
+        on_window_event(event.window);
+        return;
+      }
+      if (event.window.event == SDL_WINDOWEVENT_ENTER) {
+        input.kind = InputEvent::Kind::pointer_enter;
+      } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        input.kind = InputEvent::Kind::pointer_leave;
+      } else {
+        on_window_event(event.window);
+        return;
       }
       break;
-    case SDL_WINDOWEVENT:
-      on_window_event(event.window);
-      break;
     default:
-      break;  // the close request among them: the window has no close box
+      return;  // the close request among them: the window has no close box
+  }
+  for (FormEvent e : input_.map(input)) {
+    switch (e.kind) {
+      case FormEvent::Kind::key_press: form_->picture1_key_press(e.code); break;
+      case FormEvent::Kind::mouse_move: form_->picture1_mouse_move(e.button, e.shift, e.x, e.y); break;
+      case FormEvent::Kind::click: form_->picture1_click(); break;
+      case FormEvent::Kind::dbl_click: form_->picture1_dbl_click(); break;
+    }
   }
 }
 

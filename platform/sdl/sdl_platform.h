@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "form_layout.h"
+#include "input_mapping.h"
 #include "platform.h"
 #include "window_description.h"
 
@@ -53,6 +54,7 @@ class SdlPlatform final : public Platform {
   void present();
 
   FormLayout layout_;
+  InputMapper input_{layout_};
   std::unique_ptr<Session> session_;
   FormEvents* form_ = nullptr;
   IPictureDisp picture1_;

@@ -30,6 +30,27 @@ TEST_F(ExitTest, DoubleClickOnThePictureEndsWithStatusZero) {
   expect_clean_exit(session_.wait_for_viewer_exit(kPatience));
 }
 
+// Ctrl+[ types Escape under X11.
+TEST_F(ExitTest, ControlBracketEndsWithStatusZero) {
+  wait_until_playing();
+  session_.type_with_control(XK_bracketleft);
+  expect_clean_exit(session_.wait_for_viewer_exit(kPatience));
+}
+
+// Two presses 520 ms apart by the X server's clock are two clicks, however
+// late the viewer reads them: with the pointer resting on the picture since
+// launch, the frames run at the start pace, and the viewer reads its
+// events only once a pass.
+TEST_F(ExitTest, PressesMoreThanHalfASecondApartAreNoDoubleClick) {
+  wait_until_playing();
+  session_.click_here();
+  session_.click_here(520);
+  // Step mode went on and off again, and the animation runs on.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(watch_.next_change(kPatience)) << "the viewer stopped";
+  session_.type(XK_Escape);
+  expect_clean_exit(session_.wait_for_viewer_exit(kPatience));
+}
+
 TEST_F(ExitTest, TwoClicksApartAreNoDoubleClick) {
   wait_until_playing();
   session_.click(300, 300);

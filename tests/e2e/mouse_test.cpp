@@ -67,6 +67,28 @@ TEST_F(MouseTest, InStepModeEachMoveStepsOneFrame) {
   EXPECT_FALSE(session_.wait_for_viewer_exit(0s)) << "the viewer ended";
 }
 
+// Leaving the window is no move over the picture: in step mode it steps
+// nothing, though SDL makes up a move at the window's edge as the pointer
+// goes.
+TEST_F(MouseTest, InStepModeLeavingTheWindowDoesNotStep) {
+  wait_until_playing();
+  session_.type(XK_slash);
+  ASSERT_TRUE(watch_.settle(hold_, kPatience)) << "\"/\" did not pause the animation";
+  session_.move_pointer(500, 700);
+  session_.click(500, 700);
+
+  session_.move_pointer(500, kClientHeight + 60);
+  const auto settled = watch_.settle(hold_, kPatience);
+  ASSERT_TRUE(settled);
+  EXPECT_TRUE(settled->changes.empty()) << "leaving the window stepped";
+
+  // Back over the picture, a move steps as before: step mode is still on.
+  session_.move_pointer(500, 600);
+  const auto change = watch_.next_change(kPatience);
+  ASSERT_TRUE(change) << "the move did not step";
+  EXPECT_EQ(change->step, 1) << "the first move in step mode counts as level";
+}
+
 TEST_F(MouseTest, StepModeFromRunningPausesAndLeavingItResumes) {
   wait_until_playing();
   session_.click(500, 400);

@@ -125,6 +125,17 @@ void XSession::type(unsigned long keysym) {
   XSync(display_, False);
 }
 
+void XSession::type_with_control(unsigned long keysym) {
+  const KeyCode code = XKeysymToKeycode(display_, keysym);
+  if (code == 0) throw std::runtime_error("no key types keysym " + std::to_string(keysym));
+  const KeyCode control = XKeysymToKeycode(display_, XK_Control_L);
+  XTestFakeKeyEvent(display_, control, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  XTestFakeKeyEvent(display_, control, False, CurrentTime);
+  XSync(display_, False);
+}
+
 void XSession::move_pointer(int x, int y) {
   int root_x = 0, root_y = 0;
   Window child;
@@ -136,7 +147,11 @@ void XSession::move_pointer(int x, int y) {
 
 void XSession::click(int x, int y) {
   move_pointer(x, y);
-  XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
+  click_here();
+}
+
+void XSession::click_here(unsigned long delay_ms) {
+  XTestFakeButtonEvent(display_, Button1, True, delay_ms);
   XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
   XSync(display_, False);
 }

@@ -46,8 +46,13 @@ class XSession {
   // Types the character or key of `keysym`, with Shift when the layout
   // puts it on the shifted level.
   void type(unsigned long keysym);
+  // Types the key of `keysym` with Control held.
+  void type_with_control(unsigned long keysym);
   void move_pointer(int x, int y);
   void click(int x, int y);
+  // Presses and releases the left button where the pointer is; the server
+  // takes the press `delay_ms` later than it would, by its own clock.
+  void click_here(unsigned long delay_ms = 0);
   // Gives the window another size, as a window manager may, and waits
   // until the server has done it.
   void resize_window(int width, int height);
