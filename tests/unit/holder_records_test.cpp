@@ -1,27 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <random>
 
 #include "errors.h"
 #include "form1_description.h"
+#include "frame_files.h"
 #include "holders.h"
 #include "picture_record.h"
 #include "test_jpeg.h"
 
 namespace {
 
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string frame_path(int i) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/frame-%02d.jpg", i);
-  return std::string(FRAMES_DIR) + name;
-}
+std::filesystem::path frame_path(int i) { return frame_file(FRAMES_DIR, i); }
 
 TEST(HolderRecords, BuiltInRecordsGiveBackTheFramesByteForByte) {
   const auto sources = holder_sources(form1_description());
