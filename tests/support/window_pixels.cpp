@@ -21,7 +21,8 @@ std::vector<uint32_t> read_window_pixels(Display* display, Window window, int x,
     uint32_t* out = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
     if (direct) {
       const size_t line = static_cast<size_t>(image->bytes_per_line);
-      std::memcpy(out, image->data + static_cast<size_t>(row) * line, static_cast<size_t>(width) * 4);
+      std::memcpy(out, image->data + static_cast<size_t>(row) * line,
+                  static_cast<size_t>(width) * 4);
       for (int col = 0; col < width; ++col) out[col] &= 0xFFFFFF;
     } else {
       for (int col = 0; col < width; ++col) {
