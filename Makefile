@@ -1,6 +1,9 @@
 # Front door: `make run` builds and starts the viewer, `make test` builds and
 # runs every test. Both install missing build packages first (Debian/Ubuntu).
 
+# The build runs make again inside CMake; keep its directory chatter out.
+MAKEFLAGS += --no-print-directory
+
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
@@ -30,8 +33,8 @@ define install_missing
 	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
-	  $(SUDO) apt-get update && \
-	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y $$missing; \
+	  $(SUDO) apt-get -qq update && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get -qq install -y $$missing; \
 	fi
 endef
 

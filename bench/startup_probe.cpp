@@ -3,7 +3,6 @@
 // `animate` on the frame files (launch to its window mapped) for comparison.
 
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <signal.h>
@@ -14,7 +13,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,6 +24,8 @@
 #include "holders.h"
 #include "picture.h"
 #include "child_process.h"
+#include "frame_files.h"
+#include "window_pixels.h"
 #include "xvfb_server.h"
 
 namespace {
@@ -130,11 +130,7 @@ class Probe {
   RunResult run_animate(const Options& o) {
     RunResult r;
     std::vector<std::string> args{"animate"};
-    for (int i = 0; i < 24; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/frame-%02d.jpg", i);
-      args.push_back(o.frames_dir + name);
-    }
+    for (int i = 0; i < 24; ++i) args.push_back(frame_file(o.frames_dir, i));
     drain();
     const auto t0 = Clock::now();
     ChildProcess child = launch(args);
@@ -206,35 +202,18 @@ class Probe {
 
   // Whether the window's w x h block at (x, y) equals frame 0's block at (fx, fy).
   bool matches(Window win, int x, int y, int w, int h, int fx, int fy) {
-    if (w <= 0 || h <= 0) return false;
     const int errors_before = x_errors;
-    XImage* img = XGetImage(dpy_, win, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h),
-                            AllPlanes, ZPixmap);
-    if (!img || x_errors != errors_before) {
-      if (img) XDestroyImage(img);
-      return false;
-    }
-    const bool direct = img->bits_per_pixel == 32 && img->byte_order == LSBFirst &&
-                        img->red_mask == 0xFF0000 && img->green_mask == 0xFF00 &&
-                        img->blue_mask == 0xFF;
-    bool same = true;
-    for (int row = 0; row < h && same; ++row) {
-      const auto* line = reinterpret_cast<const uint8_t*>(img->data) + row * img->bytes_per_line;
+    const auto pixels = read_window_pixels(dpy_, win, x, y, w, h);
+    if (pixels.empty() || x_errors != errors_before) return false;
+    for (int row = 0; row < h; ++row) {
       for (int col = 0; col < w; ++col) {
-        uint32_t got;
-        if (direct) {
-          std::memcpy(&got, line + col * 4, 4);
-        } else {
-          got = static_cast<uint32_t>(XGetPixel(img, col, row));
-        }
-        if ((got & 0xFFFFFF) != frame0_.pixel(fx + col, fy + row)) {
-          same = false;
-          break;
+        if (pixels[static_cast<size_t>(row) * static_cast<size_t>(w) + static_cast<size_t>(col)] !=
+            frame0_.pixel(fx + col, fy + row)) {
+          return false;
         }
       }
     }
-    XDestroyImage(img);
-    return same;
+    return true;
   }
 
   std::string display_name_;

@@ -1,15 +1,14 @@
+#include "frame_files.h"
 #include "jpeg_markers.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <jpeglib.h>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -23,19 +22,7 @@ constexpr int frame_count = 24;
 constexpr int frame_width = 1024;
 constexpr int frame_height = 768;
 
-fs::path frame_path(int i)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%02d.jpg", i);
-    return fs::path(FRAMES_DIR) / name;
-}
-
-std::vector<std::uint8_t> read_file(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+fs::path frame_path(int i) { return frame_file(FRAMES_DIR, i); }
 
 struct Picture {
     int width = 0;

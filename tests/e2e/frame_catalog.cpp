@@ -1,19 +1,12 @@
 #include "frame_catalog.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
-namespace {
+#include "frame_files.h"
 
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+namespace {
 
 bool rows_equal(const Picture& a, const Picture& b, int row) {
   for (int x = 0; x < FrameCatalog::kVisibleWidth; ++x) {
@@ -32,11 +25,7 @@ const FrameCatalog& FrameCatalog::get() {
 FrameCatalog::FrameCatalog() {
   std::vector<std::vector<uint8_t>> files;
   std::vector<JpegSource> sources;
-  for (int i = 0; i < kCount; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame-%02d.jpg", i);
-    files.push_back(read_file(std::string(FRAMES_DIR) + "/" + name));
-  }
+  for (int i = 0; i < kCount; ++i) files.push_back(read_file(frame_file(FRAMES_DIR, i)));
   for (int i = 0; i < kCount; ++i) sources.push_back({"frame " + std::to_string(i), files[i]});
   frames_ = decode_pictures(sources);
 

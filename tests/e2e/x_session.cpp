@@ -1,15 +1,15 @@
 #include "x_session.h"
 
 #include <X11/XKBlib.h>
-#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <signal.h>
 
-#include <cstring>
 #include <stdexcept>
 #include <thread>
 #include <utility>
+
+#include "window_pixels.h"
 
 namespace {
 
@@ -90,26 +90,7 @@ std::optional<Window> XSession::wait_for_window(Clock::duration timeout) {
 }
 
 std::vector<uint32_t> XSession::read_pixels(int x, int y, int width, int height) {
-  std::vector<uint32_t> pixels;
-  XImage* image = XGetImage(display_, window_, x, y, static_cast<unsigned>(width),
-                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
-  if (!image) return pixels;
-  pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-  const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
-                      image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
-                      image->blue_mask == 0xFF;
-  for (int row = 0; row < height; ++row) {
-    uint32_t* out = pixels.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
-    if (direct) {
-      std::memcpy(out, image->data + static_cast<size_t>(row) * image->bytes_per_line,
-                  static_cast<size_t>(width) * 4);
-      for (int col = 0; col < width; ++col) out[col] &= 0xFFFFFF;
-    } else {
-      for (int col = 0; col < width; ++col) out[col] = XGetPixel(image, col, row) & 0xFFFFFF;
-    }
-  }
-  XDestroyImage(image);
-  return pixels;
+  return read_window_pixels(display_, window_, x, y, width, height);
 }
 
 void XSession::type(unsigned long keysym) {

@@ -31,8 +31,10 @@ TEST(KeyPress, EveryCodeFrom0To255) {
       EXPECT_EQ(key, code) << "the code is not written back";
       EXPECT_TRUE(same(r.form.n, i16(command_for(code)))) << "code " << code;
     }
-    // Codes beyond Latin-1, negative ones included, are no commands.
-    for (int code : {-1, -32768, 256, 0x2212, 0xFF0B, 32767}) {
+    // Codes beyond Latin-1, negative ones included, are no commands, even
+    // where their low byte is a command or Escape; none of them ends the run.
+    for (int code :
+         {-1, -32768, 256, 0x2212, 0xFF0B, 32767, 0x011B, 0x042D, 0x012B, 0x0420, -213}) {
       r.form.n = i16(1);
       int16_t key = static_cast<int16_t>(code);
       r.form.picture1_key_press(key);
@@ -42,28 +44,55 @@ TEST(KeyPress, EveryCodeFrom0To255) {
   EXPECT_FALSE(r.run());
 }
 
-TEST(KeyPress, EscapeClearsThenEnds) {
-  Form1Run r(5);
-  r.at(Form1Run::after_pass(2), [&] {
-    r.form.n = i16(3);
-    int16_t esc = 27;
-    r.form.picture1_key_press(esc);
-  });
-  EXPECT_TRUE(r.run());
-  const auto& log = r.platform.log;
-  ASSERT_GE(log.size(), 2u);
-  EXPECT_EQ(log[log.size() - 2].call, Call::cls);
-  EXPECT_EQ(log.back().call, Call::end);
-  EXPECT_TRUE(same(r.form.n, i16(3)));  // untouched
-  EXPECT_EQ(r.pass_frames().size(), 2u);
-}
-
-TEST(KeyPress, EscapeWithAFailingClsEndsThroughTheError) {
-  Form1Run r(5);
-  r.platform.cls_status = CallStatus::failure;
-  r.at(Form1Run::after_pass(1), [&] { r.key(27); });
-  EXPECT_THROW(r.run(), PlatformError);
-  EXPECT_EQ(r.platform.log.back().call, Call::cls);
+// Escape and a double-click end the program alike, during start-up or
+// playback: Cls, then the end, touching no state; a failing Cls ends the run
+// through its error before the end is asked for.
+TEST(Ending, EscapeOrDoubleClickClearsThenEnds) {
+  for (const bool escape : {true, false}) {
+    for (const bool cls_fails : {false, true}) {
+      for (const bool in_start_up : {true, false}) {
+        SCOPED_TRACE(std::string(escape ? "Escape" : "double-click") +
+                     (cls_fails ? ", Cls fails" : ", Cls succeeds") +
+                     (in_start_up ? ", during start-up" : ", during playback"));
+        Form1Run r(5);
+        r.platform.cls_status = cls_fails ? CallStatus::failure : CallStatus::ok;
+        StateValue n_before, k_before;
+        r.at(in_start_up ? 5 : Form1Run::after_pass(2), [&] {
+          if (!in_start_up) r.form.n = i16(3);
+          n_before = r.form.n;
+          k_before = r.form.k;
+          if (escape) {
+            r.key(27);
+          } else {
+            r.form.picture1_dbl_click();
+          }
+        });
+        if (cls_fails) {
+          try {
+            r.run();
+            ADD_FAILURE() << "no error";
+          } catch (const PlatformError& e) {
+            EXPECT_EQ(e.kind(), PlatformError::Kind::failure_status);
+          }
+        } else {
+          EXPECT_TRUE(r.run());
+        }
+        const auto& log = r.platform.log;
+        ASSERT_GE(log.size(), 2u);
+        if (cls_fails) {
+          EXPECT_EQ(log.back().call, Call::cls);
+        } else {
+          EXPECT_EQ(log[log.size() - 2].call, Call::cls);
+          EXPECT_EQ(log.back().call, Call::end);
+        }
+        EXPECT_TRUE(same(r.form.n, n_before));
+        EXPECT_TRUE(same(r.form.k, k_before));
+        // During start-up: entries 0 to 5 only, and no pass.
+        EXPECT_EQ(r.platform.holders_fetched.size(), in_start_up ? 6u : 24u);
+        EXPECT_EQ(r.pass_frames().size(), in_start_up ? 0u : 2u);
+      }
+    }
+  }
 }
 
 // Frames shown by passes 2 and 3 when `events` run after pass 1 (frame 1).
@@ -135,14 +164,16 @@ TEST(MouseMove, NegativeDelayMakesNoPass) {
 TEST(MouseMove, InvalidOrOverflowingProductIsAFloatError) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  const std::pair<float, float> cases[] = {
-      {1e30f, 1e30f}, {3e37f, 2.0f}, {nan, 1.0f}, {inf, 0.0f}, {-inf, 1.0f}};
-  for (auto [x, y] : cases) {
+  struct Point {
+    float x, y;
+  };
+  const Point cases[] = {{1e30f, 1e30f}, {3e37f, 2.0f}, {nan, 1.0f}, {inf, 0.0f}, {-inf, 1.0f}};
+  for (const auto& p : cases) {
     Form1Run r(3);
-    r.at(Form1Run::after_pass(1), [&] { r.move(x, y); });
+    r.at(Form1Run::after_pass(1), [&] { r.move(p.x, p.y); });
     try {
       r.run();
-      ADD_FAILURE() << "no error for " << x << "," << y;
+      ADD_FAILURE() << "no error for " << p.x << "," << p.y;
     } catch (const PlatformError& e) {
       EXPECT_EQ(e.kind(), PlatformError::Kind::float_error);
     }
@@ -175,31 +206,6 @@ TEST(MouseStep, EachMoveSetsTheDelayAndAOneFrameStep) {
   r.run();
 }
 
-TEST(MouseStep, StepsOneFramePerPassAndTheFirstStepFromARunOnlyPauses) {
-  struct Case {
-    const char* what;
-    char key_before;  // pressed a pass before the click, 0 for none
-    std::vector<int> frames;
-  };
-  // Frames of the passes after the click and the moves: a move down each
-  // pass, then a move up.
-  const Case cases[] = {
-      {"from the start state", 0, {3, 4, 3}},
-      {"running backward", '-', {23, 0, 23}},
-      {"running forward after +", '+', {3, 4, 3}},
-  };
-  for (const auto& c : cases) {
-    Form1Run r(5);
-    if (c.key_before) r.at(Form1Run::after_pass(1), [&] { r.key(c.key_before); });
-    r.at(Form1Run::after_pass(2), [&] { r.click(); r.move(1.0f, 1.0f); });
-    r.at(Form1Run::after_pass(3), [&] { r.move(1.0f, 2.0f); });
-    r.at(Form1Run::after_pass(4), [&] { r.move(1.0f, 0.5f); });
-    r.run();
-    const auto f = r.pass_frames();
-    EXPECT_EQ(std::vector<int>(f.begin() + 2, f.end()), c.frames) << c.what;
-  }
-}
-
 TEST(MouseStep, SeveralMovesInOneProcessingStepOnce) {
   Form1Run r(3);
   r.at(Form1Run::after_pass(1), [&] {
@@ -210,34 +216,45 @@ TEST(MouseStep, SeveralMovesInOneProcessingStepOnce) {
   EXPECT_EQ(r.pass_frames(), (std::vector<int>{1, 2, 2}));
 }
 
-struct Saved {
-  const char* what;
-  std::function<void(Form1Run&)> before;  // a pass before the clicks
-  std::vector<int> frames;                // passes after the mode goes off
-};
-
-TEST(Click, TurningTheModeOffBringsBackTheSavedRunState) {
-  // Mode on after pass 2, two steps down, mode off after pass 4.
-  const Saved cases[] = {
-      {"start", [](Form1Run&) {}, {5, 6}},
-      {"running forward", [](Form1Run& r) { r.key('+'); }, {5, 6}},
-      {"running backward", [](Form1Run& r) { r.key('-'); }, {23, 22}},
-      {"paused", [](Form1Run& r) { r.key('/'); }, {2, 2}},
-      {"all empty", [](Form1Run& r) { r.form.n = E; r.form.m = E; r.form.mm = E; }, {3, 3}},
+// Mouse-step mode from each run state: a key a pass before, then the mode on
+// with a move after pass 2, a move down after pass 3, and after pass 4 either
+// a move up or the mode off again. The first step from a run only pauses it;
+// turning the mode off brings back the run state from before.
+TEST(MouseStep, StepsFromEachRunStateThenStepsBackOrTurnsOff) {
+  struct Case {
+    const char* what;
+    std::function<void(Form1Run&)> before;
+    std::vector<int> stepped_back;  // frames of passes 3 to 6
+    std::vector<int> turned_off;
+  };
+  const Case cases[] = {
+      {"start", [](Form1Run&) {}, {3, 4, 3, 3}, {3, 4, 5, 6}},
+      {"running forward", [](Form1Run& r) { r.key('+'); }, {3, 4, 3, 3}, {3, 4, 5, 6}},
+      {"running backward", [](Form1Run& r) { r.key('-'); }, {23, 0, 23, 23}, {23, 0, 23, 22}},
+      {"paused", [](Form1Run& r) { r.key('/'); }, {1, 2, 1, 1}, {1, 2, 2, 2}},
+      {"all empty", [](Form1Run& r) { r.form.n = E; r.form.m = E; r.form.mm = E; },
+       {2, 3, 2, 2}, {2, 3, 3, 3}},
   };
   for (const auto& c : cases) {
-    Form1Run r(6);
-    r.at(Form1Run::after_pass(1), [&] { c.before(r); });
-    r.at(Form1Run::after_pass(2), [&] { r.click(); r.move(1.0f, 1.0f); });
-    r.at(Form1Run::after_pass(3), [&] { r.move(1.0f, 2.0f); });
-    r.at(Form1Run::after_pass(4), [&] {
-      r.click();
-      EXPECT_TRUE(r.form.nm == i16(0));
-      EXPECT_TRUE(same(r.form.k, i16(20000)));
-    });
-    r.run();
-    const auto f = r.pass_frames();
-    EXPECT_EQ(std::vector<int>(f.begin() + 4, f.end()), c.frames) << c.what;
+    for (const bool turn_off : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (turn_off ? ", then mode off" : ", then a move up"));
+      Form1Run r(6);
+      r.at(Form1Run::after_pass(1), [&] { c.before(r); });
+      r.at(Form1Run::after_pass(2), [&] { r.click(); r.move(1.0f, 1.0f); });
+      r.at(Form1Run::after_pass(3), [&] { r.move(1.0f, 2.0f); });
+      r.at(Form1Run::after_pass(4), [&] {
+        if (!turn_off) {
+          r.move(1.0f, 0.5f);
+          return;
+        }
+        r.click();
+        EXPECT_TRUE(r.form.nm == i16(0));
+        EXPECT_TRUE(same(r.form.k, i16(20000)));
+      });
+      r.run();
+      const auto f = r.pass_frames();
+      EXPECT_EQ(std::vector<int>(f.begin() + 2, f.end()), turn_off ? c.turned_off : c.stepped_back);
+    }
   }
 }
 
@@ -310,20 +327,6 @@ TEST(Click, TwoClicksInOneProcessingActAsAPair) {
   }
 }
 
-TEST(DblClick, ClearsThenEnds) {
-  Form1Run r(5);
-  r.at(Form1Run::after_pass(1), [&] { r.form.picture1_dbl_click(); });
-  EXPECT_TRUE(r.run());
-  const auto& log = r.platform.log;
-  EXPECT_EQ(log[log.size() - 2].call, Call::cls);
-  EXPECT_EQ(log.back().call, Call::end);
-
-  Form1Run failing(5);
-  failing.platform.cls_status = CallStatus::failure;
-  failing.at(Form1Run::after_pass(1), [&] { failing.form.picture1_dbl_click(); });
-  EXPECT_THROW(failing.run(), PlatformError);
-}
-
 TEST(StartUpEvents, AreOverwrittenOrKeptAsTheStartUpSays) {
   struct Case {
     const char* what;
@@ -378,24 +381,6 @@ TEST(StartUpEvents, ClickDuringStartUpThenClickDuringPlaybackLeavesAllEmpty) {
   EXPECT_EQ(r.pass_frames(), (std::vector<int>{1, 2, 2, 2, 3, 3}));
 }
 
-TEST(StartUpEvents, EscapeOrDoubleClickEndBeforeTheLoop) {
-  for (bool escape : {true, false}) {
-    Form1Run r(3);
-    r.at(5, [&] {
-      if (escape) {
-        r.key(27);
-      } else {
-        r.form.picture1_dbl_click();
-      }
-    });
-    EXPECT_TRUE(r.run());
-    EXPECT_EQ(r.platform.holders_fetched.size(), 6u);  // entries 0 to 5 only
-    EXPECT_TRUE(r.pass_frames().empty());
-    EXPECT_TRUE(r.form.n.is_empty());
-    EXPECT_TRUE(r.form.k.is_empty());
-  }
-}
-
 // The transition table as an oracle: what one pass does to (l, n, m, mm).
 struct Expected {
   int moved;
@@ -424,9 +409,9 @@ TEST(Randomised, KeysMovesAndClicksKeepTheLoopConsistent) {
       const Form1& f = r.form;
       if (processing > 23) {
         const int frame = r.platform.shown().back();
-        const int32_t l = f.l.to_i32();
-        ASSERT_TRUE(l >= 0 && l <= 23);
-        ASSERT_EQ(frame, l);
+        const double l = f.l.number();
+        ASSERT_TRUE(l >= 0 && l <= 23 && l == std::floor(l)) << l;
+        ASSERT_EQ(frame, static_cast<int>(l));
         ASSERT_FALSE(f.m == i16(1) && f.mm == i16(1));
         ASSERT_TRUE(f.n.is_empty() || f.n == i16(0) || f.n == i16(1)) << f.n.number();
         ASSERT_EQ(frame, mod24(frame_before + expected.moved));
@@ -449,7 +434,7 @@ TEST(Randomised, KeysMovesAndClicksKeepTheLoopConsistent) {
       // Start-up sets n to 1 after its last processing, before the first pass.
       expected = processing == 23 ? expected_pass(i16(1), f.m, f.mm) : expected_pass(f.n, f.m, f.mm);
     });
-    r.run();
+    EXPECT_FALSE(r.run());
   }
 }
 

@@ -1,5 +1,3 @@
-#include <cmath>
-
 #include "form1_fixture.h"
 
 namespace {
@@ -187,52 +185,21 @@ TEST(PlaybackLoop, FailingPictureSetterEndsTheRunThroughTheError) {
   }
 }
 
-TEST(FrameDelay, CountsWholePartPlusOneThenProcessesEventsOnce) {
-  struct Case {
-    StateValue k;
-    int64_t passes;
-  };
-  const Case cases[] = {
-      {E, 1},
-      {i16(0), 1},
-      {StateValue(0.6f), 1},
-      {StateValue(2.5f), 3},
-      {StateValue(int32_t{1000000}), 1000001},
-      {i16(20000), 20001},
-      {StateValue(-1.5f), 0},
-      {StateValue(2.5e6f), 2500001},
-  };
-  for (const auto& c : cases) {
-    Form1Run r(2);
-    r.at(Form1Run::after_pass(1), [&] { r.form.k = c.k; });
-    r.run();
-    const auto& log = r.platform.log;
-    ASSERT_GE(log.size(), 3u);
-    const auto& tail = std::vector<ScriptedPlatform::Record>(log.end() - 3, log.end());
-    EXPECT_EQ(tail[0].call, Call::set_picture);
-    EXPECT_EQ(tail[1].call, Call::busy_count);
-    EXPECT_EQ(tail[1].value, c.passes) << c.k.number();
-    EXPECT_EQ(tail[2].call, Call::do_events);  // even when there is no pass
-    EXPECT_TRUE(same(r.form.k, c.k));          // read, never written
-  }
-}
-
-TEST(PlaybackLoop, FrameIndexStaysInRangeUnderAnyCommandSequence) {
-  const char keys[] = {'-', '+', '/', '*', ' ', '.', ',', 'x'};
-  Form1Run r(2000);
-  unsigned seed = 12345;
-  r.platform.every([&](int processing) {
-    if (processing <= 23) return;
-    const double l = r.form.l.number();
-    ASSERT_TRUE(l >= 0 && l <= 23 && l == std::floor(l)) << l;
-    seed = seed * 1103515245u + 12345u;
-    const int events = (seed >> 16) % 4;
-    for (int e = 0; e < events; ++e) {
-      seed = seed * 1103515245u + 12345u;
-      r.key(keys[(seed >> 16) % sizeof keys]);
-    }
-  });
-  EXPECT_FALSE(r.run());
+// The pass counts for every kind of k are count_passes' own table; what needs
+// the form is that a negative k, which makes no pass, still processes events
+// once, and that FrameDelay only reads k.
+TEST(FrameDelay, ANegativeDelayMakesNoPassYetProcessesEventsOnce) {
+  const StateValue k(-1.5f);
+  Form1Run r(2);
+  r.at(Form1Run::after_pass(1), [&] { r.form.k = k; });
+  r.run();
+  const auto& log = r.platform.log;
+  ASSERT_GE(log.size(), 3u);
+  EXPECT_EQ(log[log.size() - 3].call, Call::set_picture);
+  EXPECT_EQ(log[log.size() - 2].call, Call::busy_count);
+  EXPECT_EQ(log[log.size() - 2].value, 0);
+  EXPECT_EQ(log.back().call, Call::do_events);
+  EXPECT_TRUE(same(r.form.k, k));
 }
 
 }  // namespace

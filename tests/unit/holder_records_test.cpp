@@ -1,27 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <random>
 
 #include "errors.h"
 #include "form1_description.h"
+#include "frame_files.h"
 #include "holders.h"
 #include "picture_record.h"
 #include "test_jpeg.h"
 
 namespace {
 
-std::vector<uint8_t> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::string frame_path(int i) {
-  char name[32];
-  std::snprintf(name, sizeof name, "/frame-%02d.jpg", i);
-  return std::string(FRAMES_DIR) + name;
-}
+std::filesystem::path frame_path(int i) { return frame_file(FRAMES_DIR, i); }
 
 TEST(HolderRecords, BuiltInRecordsGiveBackTheFramesByteForByte) {
   const auto sources = holder_sources(form1_description());
@@ -63,13 +54,34 @@ void put_le32(std::vector<uint8_t>& r, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) r[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// The layout byte for byte, written out here rather than taken from the
+// reader's own constants: a change to the tag or the byte order must fail.
+TEST(HolderRecords, ARecordStartsWithLengthTagAndCount) {
+  std::vector<uint8_t> jpeg(0x123, 0x55);
+  jpeg[0] = 0xFF;
+  jpeg[1] = 0xD8;
+  jpeg[0x121] = 0xFF;
+  jpeg[0x122] = 0xD9;
+  const std::vector<uint8_t> header = {0x2B, 0x01, 0x00, 0x00,   // length: count + 8
+                                       0x6C, 0x74, 0x00, 0x00,   // tag
+                                       0x23, 0x01, 0x00, 0x00};  // count
+  const auto packed = record(jpeg);
+  ASSERT_EQ(packed.size(), header.size() + jpeg.size());
+  EXPECT_EQ(std::vector<uint8_t>(packed.begin(), packed.begin() + 12), header);
+
+  std::vector<uint8_t> by_hand = header;
+  by_hand.insert(by_hand.end(), jpeg.begin(), jpeg.end());
+  size_t size = 0;
+  const auto read = read_picture_record(by_hand, "Image1", &size);
+  EXPECT_EQ(size, by_hand.size());
+  EXPECT_TRUE(std::equal(read.begin(), read.end(), jpeg.begin(), jpeg.end()));
+}
+
 TEST(HolderRecords, BrokenRecordsAreRefusedWithTheHolderName) {
   const std::vector<uint8_t> jpeg = {0xFF, 0xD8, 1, 2, 3, 4, 0xFF, 0xD9};
   const auto good = record(jpeg);
   ASSERT_EQ(good.size(), 20u);
   EXPECT_NO_THROW(read_picture_record(good, "Image3"));
-  EXPECT_EQ(good[0], 16);  // length = count + 8
-  EXPECT_EQ(good[8], 8);
 
   auto with = [&](auto change) {
     auto r = good;
@@ -138,19 +150,34 @@ TEST(HolderRecords, TheDescriptionMustListEachHolderOnceWithOneRecordEach) {
   }
 }
 
-// Random damage to the records and their pictures: every outcome is either
-// decoded pictures or a PlatformError, never a crash or a read past the data
-// (the sanitizer build watches for that).
+// Random damage to the records and their pictures. Both pictures have the
+// right size, so damage is the only reason to refuse one: every round either
+// refuses, naming a holder whose bytes were damaged, or gives both pictures,
+// those of undamaged holders exactly as before. The sanitizer build watches
+// for reads past the data.
 TEST(HolderRecords, RandomDamageIsRefusedCleanly) {
   const auto frame = read_file(frame_path(0));
-  const auto tiny = encode_test_jpeg(16, 16, [](int x, int y) { return uint32_t(x * 16 + y); });
+  const auto drawn = encode_test_jpeg(kFrameWidth, kFrameHeight, [](int x, int y) {
+    return uint32_t((x * 3 + y) & 0xFF) << 16 | uint32_t((x ^ y) & 0xFF) << 8 | uint32_t(y & 0xFF);
+  });
   std::vector<uint8_t> packed;
   pack_picture_record(frame, packed);
-  pack_picture_record(tiny, packed);
-  const std::vector<std::string_view> names = {"Image1", "Image2"};
+  const size_t second = packed.size();
+  pack_picture_record(drawn, packed);
+  const std::string names[] = {"Image1", "Image2"};
+  const std::vector<std::string_view> holders = {names[0], names[1]};
+  auto holder_at = [&](size_t at) { return at < second ? 0 : 1; };
+  auto in_header = [&](size_t at) {
+    return at < kPictureRecordHeader || (at >= second && at < second + kPictureRecordHeader);
+  };
+
+  WindowDescription clean;
+  clean.holders = holders;
+  clean.holder_records = packed;
+  const auto originals = decode_pictures(holder_sources(clean));
 
   std::mt19937 rng(2024);
-  int refused = 0;
+  int refused = 0, decoded = 0;
   for (int round = 0; round < 300; ++round) {
     std::vector<uint8_t> damaged = packed;
     const int kind = round % 3;
@@ -160,27 +187,53 @@ TEST(HolderRecords, RandomDamageIsRefusedCleanly) {
             static_cast<uint8_t>(rng());
       }
     } else if (kind == 1) {  // a header field
-      const size_t second = 12 + frame.size();
-      const size_t at = (round % 2 ? second : 0) + std::uniform_int_distribution<size_t>(0, 11)(rng);
-      damaged[at] = static_cast<uint8_t>(rng());
+      const size_t start = round % 2 ? second : 0;
+      damaged[start + std::uniform_int_distribution<size_t>(0, 11)(rng)] = static_cast<uint8_t>(rng());
     } else {  // cut short
       damaged.resize(std::uniform_int_distribution<size_t>(0, damaged.size() - 1)(rng));
     }
+    bool hit[2] = {false, false};
+    bool must_refuse = damaged.size() < packed.size();  // a header or a count no longer fits
+    for (size_t i = 0; i < packed.size(); ++i) {
+      if (i < damaged.size() && damaged[i] == packed[i]) continue;
+      hit[holder_at(i)] = true;
+      must_refuse = must_refuse || in_header(i);
+    }
+
+    SCOPED_TRACE("round " + std::to_string(round));
     // A private copy, so a read past its end is a read past the data.
     auto heap = std::make_unique<uint8_t[]>(damaged.size());
     std::copy(damaged.begin(), damaged.end(), heap.get());
     WindowDescription d;
-    d.holders = names;
+    d.holders = holders;
     d.holder_records = {heap.get(), damaged.size()};
     try {
-      const auto sources = holder_sources(d);
-      decode_pictures(sources);
-    } catch (const PlatformError&) {
+      const auto pictures = decode_pictures(holder_sources(d));
+      ++decoded;
+      EXPECT_FALSE(must_refuse) << "a damaged header or a cut record was accepted";
+      ASSERT_EQ(pictures.size(), 2u);
+      for (int h = 0; h < 2; ++h) {
+        const Picture& got = *pictures[h];
+        ASSERT_EQ(got.width, kFrameWidth);
+        ASSERT_EQ(got.height, kFrameHeight);
+        if (hit[h]) continue;
+        const Picture& want = *originals[h];
+        EXPECT_EQ(std::memcmp(got.pixels, want.pixels, want.stride * kFrameHeight), 0)
+            << names[h] << " was not damaged but decoded differently";
+      }
+    } catch (const PlatformError& e) {
       ++refused;
+      const std::string message = e.what();
+      bool names_a_damaged_holder = false;
+      for (int h = 0; h < 2; ++h) {
+        names_a_damaged_holder |= hit[h] && message.rfind(names[h] + ": ", 0) == 0;
+      }
+      EXPECT_TRUE(names_a_damaged_holder) << message;
     }
   }
-  // The tiny picture is the wrong size, so every round is refused somewhere.
-  EXPECT_EQ(refused, 300);
+  // Both outcomes happen, or the rounds did not test what they claim.
+  EXPECT_GT(refused, 0);
+  EXPECT_GT(decoded, 0);
 }
 
 }  // namespace

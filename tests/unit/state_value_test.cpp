@@ -105,6 +105,7 @@ TEST(StateValue, CountPassesFromZeroUpToTheEnd) {
       {f32(-1.5f), 0},
       {f32(-0.0f), 1},
       {f32(4441.586f), 4442},
+      {f32(2.5e6f), 2500001},
       {f32(3.0e7f), 30000001},
       {f32(std::numeric_limits<float>::max()), std::numeric_limits<uint64_t>::max()},
   };
