@@ -66,6 +66,40 @@ TEST(Picture, ParallelDecodingGivesTheSamePixelsAsOneThread) {
   }
 }
 
+// Pictures are handed out whole as they are asked for, in any order, while
+// workers decode the rest; the caller decodes what no worker has taken. A
+// failure belongs to its own picture alone.
+TEST(Picture, DecoderHandsOutWholePicturesInAnyOrder) {
+  std::vector<std::vector<uint8_t>> jpegs;
+  for (int i = 0; i < 6; ++i) {
+    jpegs.push_back(encode_test_jpeg(kFrameWidth, kFrameHeight, [i](int x, int y) {
+      return uint32_t((x * 5 + y * 11 + i * 30) & 0xFF) * 0x010101u;
+    }));
+  }
+  jpegs[2].resize(jpegs[2].size() / 2);
+  std::vector<JpegSource> sources;
+  for (int i = 0; i < 6; ++i) sources.push_back({"Image" + std::to_string(i + 1), jpegs[i]});
+  std::vector<IPictureDisp> expected(6);
+  for (size_t i : {0, 1, 3, 4, 5}) expected[i] = decode_pictures(std::span(sources).subspan(i, 1), 1)[0];
+
+  for (unsigned workers : {0u, 1u, 3u}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    PictureDecoder decoder(sources, workers);
+    ASSERT_EQ(decoder.size(), 6u);
+    for (size_t i : {5, 4, 3, 2, 1, 0}) {
+      if (i == 2) {
+        EXPECT_THROW(decoder.picture(i), PlatformError);
+        continue;
+      }
+      const IPictureDisp picture = decoder.picture(i);
+      EXPECT_EQ(picture, decoder.picture(i)) << "one picture object per holder";
+      EXPECT_EQ(0, std::memcmp(picture->pixels, expected[i]->pixels,
+                               picture->stride * static_cast<size_t>(picture->height)))
+          << i;
+    }
+  }
+}
+
 TEST(Picture, ErrorsNameTheHolderAndNoPictureIsMade) {
   const auto good = encode_test_jpeg(kFrameWidth, kFrameHeight, quadrants);
   const auto small = encode_test_jpeg(800, 600, quadrants);
