@@ -2,6 +2,7 @@
 
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -160,6 +161,10 @@ PictureDecoder::PictureDecoder(std::vector<JpegSource> sources, unsigned workers
   for (unsigned w = 0; w < workers; ++w) {
     try {
       workers_.emplace_back([s = shared_.get()](std::stop_token stop) {
+        // Below the caller's priority: where cores are few, the caller (the
+        // thread opening the window) goes first, and it decodes whatever it
+        // waits for itself.
+        setpriority(PRIO_PROCESS, 0, 10);
         while (!stop.stop_requested() && s->decode_next()) {
         }
       });

@@ -41,11 +41,12 @@ inline constexpr size_t kFrameBytes = size_t{kFrameWidth} * kFrameHeight * 4;
 // first can be shown while the others are still being decoded.
 class PictureDecoder {
  public:
-  // Starts decoding at once on `workers` threads (0: one for each core this
-  // process may run on). Each picture must be exactly kFrameWidth x
-  // kFrameHeight. Raises a PlatformError when the memory for all of them
-  // cannot be had; a worker that cannot start only means fewer workers.
-  explicit PictureDecoder(std::vector<JpegSource> sources, unsigned workers = 0);
+  // Starts decoding at once on `workers` threads of lower priority than the
+  // caller's (none: the caller decodes each picture as it asks for it).
+  // Each picture must be exactly kFrameWidth x kFrameHeight. Raises a
+  // PlatformError when the memory for all of them cannot be had; a worker
+  // that cannot start only means fewer workers.
+  PictureDecoder(std::vector<JpegSource> sources, unsigned workers);
   // Stops the workers after the pictures they are decoding.
   ~PictureDecoder();
   PictureDecoder(const PictureDecoder&) = delete;
