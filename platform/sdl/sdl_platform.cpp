@@ -172,9 +172,7 @@ std::optional<InputEvent> x_pointer_event(const XEvent& x, Window window) {
                                          : InputEvent::Kind::button_release;
       event.button = by_number[b.button - Button1];
       // The state is the one before the event.
-      const unsigned mask = b.button == Button1 ? Button1Mask
-                            : b.button == Button2 ? Button2Mask
-                                                  : Button3Mask;
+      const unsigned mask = Button1Mask << (b.button - Button1);
       const unsigned held = x.type == ButtonPress ? b.state | mask : b.state & ~mask;
       event.held = {(held & Button1Mask) != 0, (held & Button3Mask) != 0,
                     (held & Button2Mask) != 0};
