@@ -18,11 +18,11 @@ class KeyboardTest : public ViewerTest {
     session_.type(XK_slash);
     const auto settled = watch_.settle(hold_, kPatience);
     ASSERT_TRUE(settled) << "\"/\" did not pause the animation";
-    ASSERT_FALSE(settled->changes.empty());
-    const auto& last = settled->changes.back();
-    if (last.seen_closely) {
-      EXPECT_EQ(last.step, -1) << "\"/\" should step back as it pauses";
-    }
+    // Until the viewer takes the key it runs on forward, so a change back
+    // can only be the step back, and only a look at the frame it steps from
+    // sees one: that it is one frame needs no close look.
+    ASSERT_FALSE(settled->changes.empty()) << "\"/\" should step back as it pauses";
+    EXPECT_EQ(settled->changes.back().step, -1) << "\"/\" should step back as it pauses";
   }
 };
 
@@ -75,12 +75,21 @@ TEST_F(KeyboardTest, RunKeysPlayInTheirDirectionAndStepKeysPauseInPlace) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.run.name) + " then " + c.stop.name);
-    session_.type(c.run.keysym);
-    // From paused, the pass taking the command moves two frames.
-    const auto first = watch_.next_change(kPatience);
-    ASSERT_TRUE(first) << "the animation did not start";
-    if (first->seen_closely) {
-      EXPECT_EQ(first->step, 2 * c.direction);
+    // From paused, the pass taking the command moves two frames. Only a
+    // close look tells that from two passes of one, so when the watcher
+    // looked too seldom the stop key pauses in place and the run key goes
+    // again.
+    for (int tries = 0;; ++tries) {
+      ASSERT_LT(tries, 10) << "could not look closely enough at the first step";
+      session_.type(c.run.keysym);
+      const auto first = watch_.next_change(kPatience);
+      ASSERT_TRUE(first) << "the animation did not start";
+      if (first->seen_closely) {
+        EXPECT_EQ(first->step, 2 * c.direction);
+        break;
+      }
+      session_.type(c.stop.keysym);
+      ASSERT_TRUE(watch_.settle(hold_, kPatience)) << "the animation did not pause";
     }
     for (int checked = 0, seen = 0; checked < 4; ++seen) {
       ASSERT_LT(seen, 50) << "could not look closely enough";

@@ -10,15 +10,6 @@ struct Point {
   int x, y;
 };
 
-// The frames moved per second of a stretch of `changes` changes seen.
-double frames_per_second(FrameWatch& watch, int changes) {
-  const auto start = Clock::now();
-  for (int i = 0; i < changes; ++i) {
-    if (!watch.next_change(kPatience)) return 0;
-  }
-  return changes / std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 TEST_F(MouseTest, InStepModeEachMoveStepsOneFrame) {
   wait_until_playing();
   session_.type(XK_slash);
@@ -101,17 +92,17 @@ TEST_F(MouseTest, StepModeFromRunningPausesAndLeavingItResumes) {
   EXPECT_FALSE(session_.wait_for_viewer_exit(0s)) << "the viewer ended";
 }
 
-TEST_F(MouseTest, MoveNearTopLeftCornerPlaysFasterThanTheStartPace) {
+// How much faster the frames come is for the unit tests, which count the
+// passes; here the viewer must keep showing frames and taking input when
+// it has next to nothing to count.
+TEST_F(MouseTest, MoveNearTopLeftCornerKeepsItPlayingAndTakingKeys) {
   wait_until_playing();
-  const double start_pace = frames_per_second(watch_, 8);
-  ASSERT_GT(start_pace, 0);
-
   // Five pixels into the inside: a delay of about one pass.
   session_.move_pointer(FrameCatalog::kInsideX + 5, FrameCatalog::kInsideY + 5);
-  ASSERT_TRUE(watch_.next_change(kPatience));
-  const double quick_pace = frames_per_second(watch_, 8);
-  EXPECT_GT(quick_pace, 4 * start_pace) << "start " << start_pace << "/s, after the move "
-                                         << quick_pace << "/s";
+  for (int i = 0; i < 24; ++i) ASSERT_TRUE(watch_.next_change(kPatience)) << "the animation stopped";
+  session_.type(XK_slash);
+  EXPECT_TRUE(watch_.settle(hold_, kPatience)) << "\"/\" did not pause the animation";
+  EXPECT_FALSE(session_.wait_for_viewer_exit(0s)) << "the viewer ended";
 }
 
 }  // namespace

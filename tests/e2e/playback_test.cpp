@@ -5,7 +5,7 @@ namespace {
 using PlaybackTest = ViewerTest;
 
 TEST_F(PlaybackTest, AdvancesOneFrameAtATimeAndWrapsAround) {
-  ASSERT_TRUE(watch_.current(kPatience)) << "the window never showed a frame";
+  wait_until_playing();
   int checked = 0;
   bool wrapped = false;
   const auto deadline = Clock::now() + 120s;
@@ -17,7 +17,8 @@ TEST_F(PlaybackTest, AdvancesOneFrameAtATimeAndWrapsAround) {
     EXPECT_EQ(change->step, 1) << "from frame " << change->from << " to " << change->to;
     if (change->from == 23 && change->to == 0) wrapped = true;
   }
-  EXPECT_GE(checked, 30);
+  if (HasFailure()) return;
+  EXPECT_GE(checked, 30) << "could not look closely enough";
   EXPECT_TRUE(wrapped) << "never saw frame 23 followed by frame 0";
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 
 #include "frame_watch.h"
@@ -25,18 +24,18 @@ class ViewerTest : public ::testing::Test {
   }
 
   // Waits until the animation runs (input reaches the viewer only from
-  // then on) and learns how long a look must stay unchanged before the
-  // animation can be taken as paused: many frames at the start pace.
+  // then on) and learns how much work the viewer must do with the frame
+  // unchanged before the animation can be taken as paused: a few frames'
+  // work at the start pace, the slowest there is.
   void wait_until_playing() {
     ASSERT_TRUE(watch_.current(kPatience)) << "the window never showed a frame";
     ASSERT_TRUE(watch_.next_change(kPatience)) << "the animation did not start";
-    const auto start = Clock::now();
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(watch_.next_change(kPatience));
-    const auto frame_time = (Clock::now() - start) / 3;
-    hold_ = std::clamp<Clock::duration>(frame_time * 8, 500ms, 10s);
+    const auto frame_work = watch_.learn_start_pace(kPatience);
+    ASSERT_TRUE(frame_work) << "could not follow the viewer's work while it played";
+    hold_ = 4 * *frame_work;
   }
 
   XSession session_;
   FrameWatch watch_{session_};
-  Clock::duration hold_ = 1s;
+  Clock::duration hold_{};  // of the viewer's work, once learned
 };
