@@ -152,13 +152,29 @@ TEST(MouseMove, ModeOffSetsTheDelayFromThePointer) {
   }
 }
 
-TEST(MouseMove, NegativeDelayMakesNoPass) {
-  Form1Run r(2);
-  r.at(Form1Run::after_pass(1), [&] { r.move(-1.0f, 2.0f); });
-  r.run();
-  const auto& log = r.platform.log;
-  EXPECT_EQ(log[log.size() - 2].call, Call::busy_count);
-  EXPECT_EQ(log[log.size() - 2].value, 0);
+// The pointer's place sets the pace: the next delay counts to X * 10 * Y,
+// from 1,000,001 passes at the start down to none.
+TEST(MouseMove, MoveSetsTheCountOfTheNextDelay) {
+  struct Case {
+    float x, y;
+    int64_t passes;
+  };
+  const Case cases[] = {
+      {0.5f, 3.0f, 16},                // k = 15
+      {0.0f, 20.0f, 1},                // the left edge: k = 0
+      {14.868125f, 28.6328125f, 4258},  // the visible picture's last pixel: k = 4257.16
+      {-1.0f, 2.0f, 0},                // below 0: no pass
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    Form1Run r(2);
+    r.at(Form1Run::after_pass(1), [&] { r.move(c.x, c.y); });
+    r.run();
+    const auto& log = r.platform.log;
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].call, Call::busy_count);
+    EXPECT_EQ(log[log.size() - 2].value, c.passes);
+  }
 }
 
 TEST(MouseMove, InvalidOrOverflowingProductIsAFloatError) {
