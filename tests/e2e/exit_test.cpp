@@ -6,10 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
-
-using ExitTest = ViewerTest;
 
 void expect_clean_exit(std::optional<int> status) {
   ASSERT_TRUE(status) << "the viewer did not end";
@@ -17,50 +16,63 @@ void expect_clean_exit(std::optional<int> status) {
   EXPECT_EQ(WEXITSTATUS(*status), 0);
 }
 
-TEST_F(ExitTest, EscapeEndsWithStatusZero) {
+struct Action {
+  const char* name;
+  std::function<void(XSession&)> act;
+};
+
+void PrintTo(const Action& action, std::ostream* out) { *out << action.name; }
+
+std::string action_name(const ::testing::TestParamInfo<Action>& info) { return info.param.name; }
+
+class ExitTest : public ViewerTest, public ::testing::WithParamInterface<Action> {};
+
+TEST_P(ExitTest, EndsWithStatusZero) {
   wait_until_playing();
-  session_.type(XK_Escape);
+  GetParam().act(session_);
   expect_clean_exit(session_.wait_for_viewer_exit(kPatience));
 }
 
-TEST_F(ExitTest, DoubleClickOnThePictureEndsWithStatusZero) {
-  wait_until_playing();
-  session_.click(300, 300);
-  session_.click(300, 300);
-  expect_clean_exit(session_.wait_for_viewer_exit(kPatience));
-}
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ExitTest,
+    ::testing::Values(Action{"Escape", [](XSession& s) { s.type(XK_Escape); }},
+                      // Ctrl+[ types Escape under X11.
+                      Action{"ControlBracket",
+                             [](XSession& s) { s.type_with_control(XK_bracketleft); }},
+                      Action{"DoubleClick",
+                             [](XSession& s) {
+                               s.click(300, 300);
+                               s.click(300, 300);
+                             }}),
+    action_name);
 
-// Ctrl+[ types Escape under X11.
-TEST_F(ExitTest, ControlBracketEndsWithStatusZero) {
-  wait_until_playing();
-  session_.type_with_control(XK_bracketleft);
-  expect_clean_exit(session_.wait_for_viewer_exit(kPatience));
-}
+// Two presses too far apart in place or in time are two single clicks: step
+// mode goes on and off again, and the animation runs on. The time is the X
+// server's: with the pointer resting on the picture since launch the frames
+// run at the start pace, and the viewer reads its events only once a pass,
+// however late.
+class TwoClicksTest : public ViewerTest, public ::testing::WithParamInterface<Action> {};
 
-// Two presses 520 ms apart by the X server's clock are two clicks, however
-// late the viewer reads them: with the pointer resting on the picture since
-// launch, the frames run at the start pace, and the viewer reads its
-// events only once a pass.
-TEST_F(ExitTest, PressesMoreThanHalfASecondApartAreNoDoubleClick) {
+TEST_P(TwoClicksTest, AreNoDoubleClick) {
   wait_until_playing();
-  session_.click_here();
-  session_.click_here(520);
-  // Step mode went on and off again, and the animation runs on.
+  GetParam().act(session_);
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(watch_.next_change(kPatience)) << "the viewer stopped";
   session_.type(XK_Escape);
   expect_clean_exit(session_.wait_for_viewer_exit(kPatience));
 }
 
-TEST_F(ExitTest, TwoClicksApartAreNoDoubleClick) {
-  wait_until_playing();
-  session_.click(300, 300);
-  session_.click(320, 300);
-  // Two single clicks: step mode goes on and off again, and the animation
-  // runs on.
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(watch_.next_change(kPatience)) << "the viewer stopped";
-  session_.type(XK_Escape);
-  expect_clean_exit(session_.wait_for_viewer_exit(kPatience));
-}
+INSTANTIATE_TEST_SUITE_P(Apart, TwoClicksTest,
+                         ::testing::Values(Action{"TwentyPixels",
+                                                  [](XSession& s) {
+                                                    s.click(300, 300);
+                                                    s.click(320, 300);
+                                                  }},
+                                           Action{"HalfASecondAndMore",
+                                                  [](XSession& s) {
+                                                    s.click_here();
+                                                    s.click_here(520);
+                                                  }}),
+                         action_name);
 
 struct Ended {
   std::optional<int> status;
